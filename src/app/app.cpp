@@ -1,0 +1,92 @@
+#include "app/app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "content/scenes.h"
+#include "engine/prefs_file.h"
+#include "platform/world.h"
+
+namespace tg::app {
+
+namespace {
+
+// Saves the store at the end of every frame that changed it.
+class PrefsPersistence : public System {
+  public:
+    explicit PrefsPersistence(PrefsFile& file) : file_(file) {}
+    void end_frame(World& world) override { file_.flush_if_dirty(world.prefs()); }
+
+  private:
+    PrefsFile& file_;
+};
+
+constexpr int kDefaultHeadlessFrames = 900;  // 30 s at the phone frame rate
+
+void apply_presets(const Options& options, Prefs& prefs) {
+    for (const auto& [key, value] : options.preset_prefs) {
+        if (const auto* number = std::get_if<std::int32_t>(&value)) {
+            prefs.set_int(key, *number);
+        } else {
+            prefs.set_string(key, std::get<std::string>(value));
+        }
+    }
+}
+
+void report_scene_loads(World& world) {
+    world.scenes().loaded.add([&world](int index) {
+        std::printf("[%7.2fs] scene %d \"%s\" loaded\n", world.time().time(), index,
+                    world.scenes().active_name().c_str());
+        std::fflush(stdout);
+    });
+}
+
+void boot(World& world, const Options& options) {
+    content::register_scenes(world);
+    if (options.scene && *options.scene != content::kStartupScene) {
+        {
+            World::BuildScope scope(world);
+            content::build_persistent_objects(world);
+        }
+        world.load_scene_now(*options.scene);
+    } else {
+        world.load_scene_now(content::kStartupScene);
+    }
+}
+
+}  // namespace
+
+int run(const Options& options) {
+    if (options.script || options.autoplay) {
+        std::fprintf(stderr, "truckgame: %s is not available in this build yet\n",
+                     options.script ? "--script" : "--autoplay");
+        return kExitUsage;
+    }
+    World world;
+    world.set_seed(options.seed);
+    world.log().set_forced_output(options.keep_log);
+    world.device().override_system_memory_mb(options.memory_mb);
+
+    auto data_dir = options.data_dir.empty() ? PrefsFile::default_data_dir() : options.data_dir;
+    PrefsOpenResult opened = PrefsFile::open(data_dir, world.log());
+    if (opened.status != PrefsOpenStatus::Opened) {
+        std::fprintf(stderr, "truckgame: %s\n", opened.message.c_str());
+        return kExitDataDir;
+    }
+    PrefsFile& file = *opened.file;
+    file.load(world.prefs());
+    apply_presets(options, world.prefs());
+    world.add_system<PrefsPersistence>(file);
+
+    report_scene_loads(world);
+    boot(world, options);
+
+    const int frames = options.frames.value_or(kDefaultHeadlessFrames);
+    world.run_frames(frames);
+    file.flush(world.prefs());
+    std::printf("[%7.2fs] stopped after %lld frames\n", world.time().time(),
+                static_cast<long long>(world.time().frame_count()));
+    return kExitOk;
+}
+
+}  // namespace tg::app

@@ -1,0 +1,16 @@
+#pragma once
+// The executable's body: opens the save, boots the scenes and runs the frame loop.
+#include "app/options.h"
+
+namespace tg::app {
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitExpectationFailed = 1,
+    kExitUsage = 2,
+    kExitDataDir = 3,
+};
+
+int run(const Options& options);
+
+}  // namespace tg::app

@@ -1,0 +1,41 @@
+#pragma once
+// Command-line flags of the game.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/prefs.h"
+
+namespace tg::app {
+
+struct Options {
+    bool headless = false;
+    bool window = false;
+    bool fullscreen = false;
+    std::filesystem::path data_dir;  // empty: the player's data directory
+    std::optional<int> scene;
+    std::vector<std::pair<std::string, Prefs::Value>> preset_prefs;
+    std::optional<int> memory_mb;
+    std::uint64_t seed = 1;
+    bool keep_log = false;
+    std::optional<int> frames;
+    std::optional<std::filesystem::path> script;
+    bool autoplay = false;
+    bool ads_debug = false;
+    bool ads_test_mode = true;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& args);
+const char* usage();
+
+}  // namespace tg::app

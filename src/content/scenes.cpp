@@ -1,0 +1,27 @@
+#include "content/scenes.h"
+
+#include "platform/world.h"
+
+namespace tg::content {
+
+namespace {
+
+void build_startup(World& world) {
+    build_persistent_objects(world);
+}
+
+void build_menu(World&) {}
+
+void build_gameplay(World&) {}
+
+}  // namespace
+
+void register_scenes(World& world) {
+    world.scenes().add(kStartupScene, "Splash", build_startup);
+    world.scenes().add(kMenuScene, kMenuSceneName, build_menu);
+    world.scenes().add(kGameplayScene, "GamePlay", build_gameplay);
+}
+
+void build_persistent_objects(World&) {}
+
+}  // namespace tg::content

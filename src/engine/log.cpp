@@ -1,0 +1,47 @@
+#include "platform/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tg {
+
+const char* to_string(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "?";
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+    LogLine line{level, std::string(text)};
+    history_.push_back(line);
+    if (history_.size() > kHistoryLimit) history_.pop_front();
+    for (std::size_t i = 0; i < captures_.size(); ++i) captures_[i].second(line);
+    if (!output_enabled_ && !forced_output_) return;
+    if (printer_) {
+        printer_(line);
+    } else {
+        std::fprintf(stderr, "[%s] %s\n", to_string(level), line.text.c_str());
+    }
+}
+
+int Log::add_capture(Sink sink) {
+    captures_.emplace_back(next_token_, std::move(sink));
+    return next_token_++;
+}
+
+void Log::remove_capture(int token) {
+    std::erase_if(captures_, [token](const auto& c) { return c.first == token; });
+}
+
+bool Log::contains(std::string_view needle) const {
+    return std::any_of(history_.begin(), history_.end(),
+                       [&](const LogLine& l) { return l.text.find(needle) != std::string::npos; });
+}
+
+}  // namespace tg

@@ -1,0 +1,203 @@
+#pragma once
+// The world: every live object, the frame loop that drives them and the engine services that
+// components reach through it.
+//
+// One frame, always in this order:
+//   1. platform events (systems' begin_frame: input, app state, UI pointer events)
+//   2. fixed steps of 0.02 s of scaled time: fixed_update, physics, fixed-step waits
+//   3. start   4. update   5. delayed calls, then routines   6. tweens   7. late_update
+//   8. end of frame: delayed and deferred destroys, a requested scene load, then the
+//      systems' end_frame (preference flush, render, audio)
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/scheduler.h"
+#include "platform/time.h"
+
+namespace tg {
+
+// A named factory that builds a fresh object tree under the root it is given.
+struct ObjectTemplate {
+    std::string name;
+    std::function<void(Object& root)> build;
+};
+using TemplatePtr = std::shared_ptr<const ObjectTemplate>;
+
+// Engine parts that hook into the frame loop (input, physics, tweens, rendering, ...).
+class System {
+  public:
+    virtual ~System() = default;
+    virtual void begin_frame(World&) {}
+    virtual void physics_step(World&, float /*dt*/) {}
+    virtual void advance_tweens(World&) {}
+    virtual void end_frame(World&) {}
+    virtual void object_destroyed(Object&) {}
+    virtual void component_destroyed(Component&) {}
+};
+
+class World {
+  public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Time& time() { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Prefs& prefs() { return prefs_; }
+    Log& log() { return log_; }
+    Device& device() { return device_; }
+    Scenes& scenes() { return scenes_; }
+
+    // A new empty object. Outside a build it is live at once, so components added to it
+    // wake immediately; inside a BuildScope they wake when the scope ends.
+    Object& create_object(std::string name, Object* parent = nullptr);
+    Object& instantiate(const ObjectTemplate& tmpl, Object* parent = nullptr);
+    Object& instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
+                        Object* parent = nullptr);
+
+    // Builds objects whose hooks run together when the outermost scope ends.
+    class BuildScope {
+      public:
+        explicit BuildScope(World& world);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+      private:
+        World& world_;
+    };
+
+    // Destruction happens at the end of the frame; a delay counts scaled seconds.
+    void destroy(Object& object);
+    void destroy(Object& object, double delay);
+    void destroy(Component& component);
+    // Marks a top-level object (or the root of the given one) to survive scene loads.
+    void dont_destroy_on_load(Object& object);
+
+    // Active objects only, first match in tree order.
+    Object* find(std::string_view name) const;
+    Object* find_including_inactive(std::string_view name) const;
+    std::vector<Object*> roots() const;
+    template <typename T>
+    T* find_object_of_type(bool include_inactive = false) const;
+    template <typename T>
+    std::vector<T*> find_objects_of_type(bool include_inactive = false) const;
+
+    // The frame loop.
+    void step(double real_dt);
+    void step() { step(1.0 / device_.effective_frame_rate()); }
+    void run_frames(int frames);
+    // Builds a scene at once (start-up); otherwise scenes load at the end of a frame.
+    void load_scene_now(int build_index);
+
+    template <typename T, typename... Args>
+    T& add_system(Args&&... args);
+    template <typename T>
+    T* system() const;
+
+    std::size_t component_count() const { return live_components_; }
+
+    // The run's random seed (`--seed`), for everything that must replay the same way.
+    std::uint64_t seed() const { return seed_; }
+    void set_seed(std::uint64_t seed) { seed_ = seed; }
+
+  private:
+    friend class Object;
+    friend class Component;
+    friend class Transform;
+
+    void register_component(Component& c);
+    void fire_awake(Component& c);
+    void fire_enable(Component& c);
+    void fire_disable(Component& c);
+    void refresh_activity(Object& o);
+    void go_live(Object& root);
+    void end_build();
+    void destroy_now(Object& o);
+    void destroy_component_now(Component& c);
+    void retire_subtree(Object& o);
+    void retire_component(Component& c);
+    std::unique_ptr<Object> take_from_parent(Object& o);
+    void reparent(Object& o, Object* new_parent);
+    void run_fixed_steps();
+    void run_starts();
+    void run_end_of_frame();
+    void flush_destroys();
+    void perform_scene_load(int build_index);
+    void compact_components();
+    template <typename F>
+    void for_each_component(F&& f);
+
+    Log log_;
+    Time time_;
+    Device device_;
+    Prefs prefs_;
+    Scheduler scheduler_;
+    Scenes scenes_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<Component*> components_;  // update order; null where destroyed
+    std::size_t live_components_ = 0;
+    bool components_have_holes_ = false;
+    std::vector<Component*> pending_starts_;
+    std::vector<Ref<Object>> destroy_queue_;
+    std::vector<Ref<Component>> component_destroy_queue_;
+    struct DelayedDestroy {
+        Ref<Object> object;
+        double due;
+    };
+    std::vector<DelayedDestroy> delayed_destroys_;
+    int build_depth_ = 0;
+    std::vector<Ref<Object>> build_entries_;
+    bool tearing_down_ = false;
+    std::uint64_t seed_ = 1;
+};
+
+template <typename T>
+T* World::find_object_of_type(bool include_inactive) const {
+    for (Component* c : components_) {
+        if (!c || c->destroyed_) continue;
+        if (!include_inactive && !c->object().active_in_hierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> World::find_objects_of_type(bool include_inactive) const {
+    std::vector<T*> out;
+    for (Component* c : components_) {
+        if (!c || c->destroyed_) continue;
+        if (!include_inactive && !c->object().active_in_hierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+}
+
+template <typename T, typename... Args>
+T& World::add_system(Args&&... args) {
+    static_assert(std::is_base_of_v<System, T>);
+    systems_.push_back(std::make_unique<T>(std::forward<Args>(args)...));
+    return static_cast<T&>(*systems_.back());
+}
+
+template <typename T>
+T* World::system() const {
+    for (const auto& s : systems_) {
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace tg
