@@ -21,7 +21,11 @@ void Log::write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
     history_.push_back(line);
     if (history_.size() > kHistoryLimit) history_.pop_front();
-    for (std::size_t i = 0; i < captures_.size(); ++i) captures_[i].second(line);
+    if (!captures_.empty()) {
+        // A sink may add or remove sinks; run the ones present when the line was written.
+        auto sinks = captures_;
+        for (const auto& sink : sinks) sink.second(line);
+    }
     if (!output_enabled_ && !forced_output_) return;
     if (printer_) {
         printer_(line);
