@@ -10,10 +10,10 @@ namespace tg::phys {
 namespace {
 
 Collider box(Vec3 half) {
-    return Collider{ShapeType::Box, half, 0.5f, 2.0f, {}};
+    return Collider::box(half);
 }
 Collider sphere(float r) {
-    return Collider{ShapeType::Sphere, {}, r, 2.0f, {}};
+    return Collider::sphere(r);
 }
 
 BodyDesc body(Collider c, Motion motion, Vec3 at, int layer = 0) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "engine/physics/bullet_convert.h"
 
 namespace tg::phys {
@@ -94,24 +96,22 @@ struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
 
     FilteredClosestRay(const btVector3& from, const btVector3& to, std::uint32_t mask,
                        bool triggers)
-        : ClosestRayResultCallback(from, to), layer_mask(mask), include_triggers(triggers) {}
+        : ClosestRayResultCallback(from, to), layer_mask(mask), include_triggers(triggers) {
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return query_accepts(proxy, layer_mask, include_triggers);
     }
 };
 
-std::unique_ptr<btCollisionShape> make_shape(const Collider& c) {
-    switch (c.type) {
-        case ShapeType::Box:
-            return std::make_unique<btBoxShape>(to_bt(c.half_extents));
-        case ShapeType::Sphere:
-            return std::make_unique<btSphereShape>(c.radius);
-        case ShapeType::Capsule:
-            return std::make_unique<btCapsuleShape>(c.radius,
-                                                    std::max(0.0f, c.height - 2 * c.radius));
+bool valid_mesh(const TriangleMesh* mesh) {
+    if (!mesh || mesh->indices.empty() || mesh->indices.size() % 3 != 0) return false;
+    for (int i : mesh->indices) {
+        if (i < 0 || static_cast<size_t>(i) >= mesh->vertices.size()) return false;
     }
-    return nullptr;
+    return std::all_of(mesh->vertices.begin(), mesh->vertices.end(),
+                       [](Vec3 v) { return finite(v); });
 }
 
 bool is_identity(const Pose& p) {
@@ -150,12 +150,43 @@ struct PhysicsWorld::Body {
     bool enabled = true;
     bool in_world = false;
     bool removal_locked = false;
-    // Child shapes first, the body's own shape last; declared before the body so that the
-    // body goes first.
+    // Declared in the order they depend on each other, so each goes before what it uses:
+    // triangle data, Bullet's view of it, the shapes (children first, the body's own
+    // shape last), the body.
+    std::vector<std::shared_ptr<const TriangleMesh>> meshes;
+    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> mesh_views;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::unique_ptr<btRigidBody> rigid;
 
     btCollisionShape* shape() const { return shapes.back().get(); }
+
+    btCollisionShape* add_shape(const Collider& c) {
+        switch (c.type) {
+            case ShapeType::Box:
+                shapes.push_back(std::make_unique<btBoxShape>(to_bt(c.half_extents)));
+                break;
+            case ShapeType::Sphere:
+                shapes.push_back(std::make_unique<btSphereShape>(c.radius));
+                break;
+            case ShapeType::Capsule:
+                shapes.push_back(std::make_unique<btCapsuleShape>(
+                    c.radius, std::max(0.0f, c.height - 2 * c.radius)));
+                break;
+            case ShapeType::Mesh: {
+                meshes.push_back(c.mesh);
+                auto& m = *c.mesh;
+                // Bullet reads the data in place; it is never written through.
+                mesh_views.push_back(std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(m.indices.size() / 3), const_cast<int*>(m.indices.data()),
+                    static_cast<int>(3 * sizeof(int)), static_cast<int>(m.vertices.size()),
+                    const_cast<float*>(&m.vertices.data()->x), static_cast<int>(sizeof(Vec3))));
+                shapes.push_back(
+                    std::make_unique<btBvhTriangleMeshShape>(mesh_views.back().get(), true));
+                break;
+            }
+        }
+        return shapes.back().get();
+    }
 };
 
 struct PhysicsWorld::Joint {
@@ -197,6 +228,13 @@ bool PhysicsWorld::fail(std::string message) {
 bool PhysicsWorld::valid(const BodyDesc& desc) {
     if (desc.colliders.empty()) return fail("a body needs at least one collider");
     for (const Collider& c : desc.colliders) {
+        if (c.type == ShapeType::Mesh) {
+            if (!valid_mesh(c.mesh.get()))
+                return fail("a mesh needs whole triangles of finite vertices");
+            if (desc.motion != Motion::Static)
+                return fail("a mesh collider serves static bodies only");
+            continue;
+        }
         bool ok = c.type == ShapeType::Box
                       ? c.half_extents.x > 0 && c.half_extents.y > 0 && c.half_extents.z > 0
                       : c.radius > 0;
@@ -233,13 +271,13 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
     body->never_sleep = desc.never_sleep;
 
     if (desc.colliders.size() == 1 && is_identity(desc.colliders.front().offset)) {
-        body->shapes.push_back(make_shape(desc.colliders.front()));
+        body->add_shape(desc.colliders.front());
     } else {
         auto compound = std::make_unique<btCompoundShape>();
         for (const Collider& c : desc.colliders) {
-            body->shapes.push_back(make_shape(c));
-            Pose offset{c.offset.position, c.offset.rotation.normalized()};
-            compound->addChildShape(to_bt(offset), body->shapes.back().get());
+            btCollisionShape* child = body->add_shape(c);
+            compound->addChildShape(to_bt(Pose{c.offset.position, c.offset.rotation.normalized()}),
+                                    child);
         }
         body->shapes.push_back(std::move(compound));
     }

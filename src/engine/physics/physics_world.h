@@ -34,17 +34,39 @@ struct Pose {
     Quat rotation;
 };
 
-enum class ShapeType { Box, Sphere, Capsule };
+enum class ShapeType { Box, Sphere, Capsule, Mesh };
+
+// Triangles for static ground; cross(v1 - v0, v2 - v0) points out of the solid side.
+struct TriangleMesh {
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;  // three per triangle
+};
 
 // One collider of a body. A capsule stands along its local Y axis; `height` is its full
-// length from end to end (at least twice the radius). `offset` places the collider in the
-// body, whose origin is its centre of mass: lift the colliders to lower the centre of mass.
+// length from end to end (at least twice the radius). A mesh serves static bodies only, and
+// is what large ground should be: rays against boxes wider than about 400 m lose precision.
+// `offset` places the collider in the body, whose origin is its centre of mass: lift the
+// colliders to lower the centre of mass.
 struct Collider {
     ShapeType type = ShapeType::Box;
     Vec3 half_extents{0.5f, 0.5f, 0.5f};
     float radius = 0.5f;
     float height = 2.0f;
     Pose offset;
+    std::shared_ptr<const TriangleMesh> mesh;
+
+    static Collider box(Vec3 half_extents, Vec3 at = {}) {
+        return {ShapeType::Box, half_extents, 0.5f, 2.0f, {at, {}}, nullptr};
+    }
+    static Collider sphere(float radius, Vec3 at = {}) {
+        return {ShapeType::Sphere, {}, radius, 2.0f, {at, {}}, nullptr};
+    }
+    static Collider capsule(float radius, float height, Vec3 at = {}) {
+        return {ShapeType::Capsule, {}, radius, height, {at, {}}, nullptr};
+    }
+    static Collider triangles(std::shared_ptr<const TriangleMesh> mesh) {
+        return {ShapeType::Mesh, {}, 0.5f, 2.0f, {}, std::move(mesh)};
+    }
 };
 
 // Static: no rigid body, never moves by itself. Dynamic: moved by forces and contacts.
