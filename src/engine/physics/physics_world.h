@@ -91,7 +91,9 @@ struct BodyDesc {
 enum class TriggerPhase { Enter, Stay, Exit };
 
 // `trigger` is the trigger body (the lower id when both are triggers); both sides of the pair
-// are meant to hear of it, each with the other as the collider it met.
+// are meant to hear of it, each with the other as the collider it met. A pair overlaps when
+// the shapes truly intersect (not their bounds). Each step queues, in id order, the enters,
+// then a stay for every overlapping pair (the entering one included), then the exits.
 struct TriggerEvent {
     TriggerPhase phase;
     BodyId trigger;
