@@ -1,11 +1,11 @@
-// Font metrics from the TrueType file itself, through stb_truetype. This file holds the one
-// copy of the rasteriser's implementation; other engine files include the header alone.
+// Font metrics from the TrueType file itself, through stb_truetype (compiled privately into
+// this file, so the renderer may keep its own copy).
+#define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "platform/ui.h"
@@ -49,7 +49,14 @@ std::shared_ptr<const Font> Font::load(const std::filesystem::path& file, std::s
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<std::streamoff>(in.tellg());
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        impl->data.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(impl->data.data()), size);
+        if (!in) impl->data.clear();
+    }
     if (impl->data.empty()) {
         error = "the font file " + file.string() + " is empty";
         return nullptr;

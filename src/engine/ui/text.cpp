@@ -36,6 +36,7 @@ std::vector<Char> decode(std::string_view s) {
             if ((c >> 6) != 2) ok = false;
             code = (code << 6) | (c & 0x3F);
         }
+        if (ok && (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) ok = false;
         if (!ok) {
             out.push_back({kReplacement, i, 1});
             ++i;
