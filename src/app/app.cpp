@@ -5,6 +5,7 @@
 
 #include "content/scenes.h"
 #include "engine/prefs_file.h"
+#include "engine/presentation.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -63,6 +64,7 @@ int run(const Options& options) {
         return kExitUsage;
     }
     World world;
+    install_presentation_systems(world);
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);

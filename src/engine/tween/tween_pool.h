@@ -1,0 +1,101 @@
+#pragma once
+// The tween engine's storage: a pool of tweeners with stable addresses (a deque that only
+// grows), a free list, and the creation-ordered list of running tweens. Slots carry a
+// generation so that a handle to a finished tween reads as nothing.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+
+namespace tg::detail {
+
+struct Tweener {
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 1;
+    bool in_use = false;
+    bool started = false;
+    std::int64_t created_frame = 0;
+
+    TweenSpec spec;
+    Ease ease = Ease::OutQuad;
+    float delay = 0;
+    float delay_elapsed = 0;
+    int loops = 1;  // < 0: forever
+    LoopType loop_type = LoopType::Restart;
+    bool relative = false;
+    bool ignore_time_scale = false;
+    float time_scale = 1;
+    bool snapping = false;
+    std::function<void()> on_complete;
+    std::function<void()> on_kill;
+
+    bool has_from = false;
+    float from[4] = {0, 0, 0, 0};
+    float start[4] = {0, 0, 0, 0};
+    float change[4] = {0, 0, 0, 0};
+    float elapsed = 0;
+};
+
+class TweenPool {
+  public:
+    TweenPool(const Time& time, Log& log, std::size_t capacity);
+
+    Tweener* get(std::uint32_t slot, std::uint32_t generation);
+    const Tweener* get(std::uint32_t slot, std::uint32_t generation) const;
+
+    // A fresh tweener in creation order; grows the pool (with a warning) when full.
+    Tweener& acquire();
+    void reserve(std::size_t tweeners);
+    std::size_t capacity() const { return slots_.size(); }
+    std::size_t live() const { return live_; }
+
+    // Ending a tween. Ended: it ran its course (the end value is already applied).
+    // Completed: killed with completing (jumps to the end value). Both run on_complete.
+    // Killed: stops where it is. All three then run on_kill.
+    enum class Ending { Ended, Completed, Killed };
+    void finish(Tweener& t, Ending how);
+    // The target is gone: no value, no callbacks.
+    void drop(Tweener& t);
+    void apply_from(Tweener& t);
+
+    void advance();
+    int kill_matching(const void* target, bool any_target, bool complete);
+    int count_of(const void* target) const;
+
+    Ease default_ease = Ease::OutQuad;
+    bool default_ignore_time_scale = false;
+    std::size_t sequence_capacity = 50;
+    const Time& time;
+    Log& log;
+
+  private:
+    struct Entry {
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+
+    void step(Tweener& t, float dt);
+    void start_up(Tweener& t);
+    void apply(Tweener& t, float eased);
+    // Where the tween stands: the fraction of the current loop and its direction.
+    struct Position {
+        float fraction;
+        bool forward;
+        bool done;
+    };
+    Position position(const Tweener& t) const;
+    void release(Tweener& t);
+    void compact();
+
+    std::deque<Tweener> slots_;
+    std::vector<std::uint32_t> free_;
+    std::vector<Entry> order_;
+    std::size_t live_ = 0;
+    int advancing_ = 0;
+};
+
+}  // namespace tg::detail
