@@ -52,11 +52,11 @@ struct Street {
         add_buildings(world);
         // Its own street (z = 40): the traffic runs on the others.
         truck =
-            TruckDynamics::create(world, TruckSpec{}, {{-350, 0.95f, 37}, Quat::euler(0, 90, 0)});
-        TrailerSpec spec;
+            TruckDynamics::create(world, TruckParams{}, {{-350, 0.95f, 37}, Quat::euler(0, 90, 0)});
+        TrailerParams params;
         Pose hitch{truck->hitch_point_world(), Quat::euler(0, 90, 0)};
-        Vec3 at = hitch.position - hitch.rotation * spec.kingpin + Vec3{0, 0.05f, 0};
-        trailer = TrailerDynamics::create(world, spec, {at, hitch.rotation});
+        Vec3 at = hitch.position - hitch.rotation * params.kingpin + Vec3{0, 0.05f, 0};
+        trailer = TrailerDynamics::create(world, params, {at, hitch.rotation});
         trailer->couple(*truck);
         truck->set_engine_on(true);
         truck->set_gear(Gear::Forward);

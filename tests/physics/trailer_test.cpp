@@ -27,10 +27,10 @@ struct Rig {
 
     Rig() {
         add_flat_ground(world, 1000);
-        truck = TruckDynamics::create(world, TruckSpec{}, {{0, 0.95f, 0}, {}});
-        TrailerSpec spec;
-        Vec3 at = truck->hitch_point_world() - spec.kingpin + Vec3{0, 0.05f, 0};
-        trailer = TrailerDynamics::create(world, spec, {at, {}});
+        truck = TruckDynamics::create(world, TruckParams{}, {{0, 0.95f, 0}, {}});
+        TrailerParams params;
+        Vec3 at = truck->hitch_point_world() - params.kingpin + Vec3{0, 0.05f, 0};
+        trailer = TrailerDynamics::create(world, params, {at, {}});
         run(3);
     }
     ~Rig() {
@@ -206,7 +206,7 @@ TEST(Trailer, DecoupledTrailerStandsOnItsLegsAsTheTruckDrivesAway) {
 
 TEST(Trailer, RefusesASecondCouplingAndLetsGoWhenItsTruckIsDestroyed) {
     Rig rig;
-    auto spare = TrailerDynamics::create(rig.world, TrailerSpec{}, {{20, 2, 0}, {}});
+    auto spare = TrailerDynamics::create(rig.world, TrailerParams{}, {{20, 2, 0}, {}});
     ASSERT_TRUE(rig.trailer->couple(*rig.truck));
     EXPECT_FALSE(rig.trailer->couple(*rig.truck));
     EXPECT_FALSE(spare->couple(*rig.truck));

@@ -17,7 +17,7 @@ class TruckTest : public ::testing::Test {
   protected:
     TruckTest() {
         add_flat_ground(world, 3000);  // the top speed run covers some 1.7 km
-        truck = TruckDynamics::create(world, TruckSpec{}, {{0, 0.95f, 0}, {}});
+        truck = TruckDynamics::create(world, TruckParams{}, {{0, 0.95f, 0}, {}});
         for (int i = 0; i < 50; ++i) world.step();  // settle on the springs
     }
     ~TruckTest() override { truck.reset(); }
@@ -90,7 +90,7 @@ TEST_F(TruckTest, ReversesUpToItsReverseLimit) {
     drive(Gear::Reverse, 1);
     run(10);
     EXPECT_LT(truck->speed_kmh(), -10);
-    EXPECT_GT(truck->speed_kmh(), -(TruckSpec{}.max_reverse_kmh + 1));
+    EXPECT_GT(truck->speed_kmh(), -(TruckParams{}.max_reverse_kmh + 1));
     EXPECT_LT(position().z, -10);
     EXPECT_NEAR(position().x, 0, 0.05f);
 }
@@ -207,15 +207,15 @@ TEST_F(TruckTest, WheelsStandThroughTriggersAndSkipTheTruckItself) {
     EXPECT_NEAR(position().y, height, 0.005f);
 }
 
-TEST(TruckCreate, UnusableSpecIsRefusedWithAReason) {
+TEST(TruckCreate, UnusableParamsAreRefusedWithAReason) {
     PhysicsWorld world;
-    TruckSpec no_drive;
-    for (WheelSpec& w : no_drive.wheels) w.driven = false;
-    TruckSpec no_mass;
+    TruckParams no_drive;
+    for (WheelParams& w : no_drive.wheels) w.driven = false;
+    TruckParams no_mass;
     no_mass.mass = 0;
-    for (const TruckSpec& spec : {no_drive, no_mass}) {
+    for (const TruckParams& params : {no_drive, no_mass}) {
         std::string error;
-        EXPECT_EQ(TruckDynamics::create(world, spec, {}, &error), nullptr);
+        EXPECT_EQ(TruckDynamics::create(world, params, {}, &error), nullptr);
         EXPECT_FALSE(error.empty());
     }
 }

@@ -17,28 +17,28 @@ constexpr float kLegHoldForce = 1.0e6f;
 }  // namespace
 
 // The box sits above the centre of mass: the load is low, between the axle and the kingpin.
-std::vector<Collider> TrailerSpec::default_colliders() {
+std::vector<Collider> TrailerParams::default_colliders() {
     Collider box;
     box.half_extents = {1.25f, 1.3f, 4.75f};
     box.offset.position = {0, 0.7f, -0.25f};
     return {box};
 }
 
-std::vector<WheelSpec> TrailerSpec::default_wheels() {
+std::vector<WheelParams> TrailerParams::default_wheels() {
     return {{{-1.0f, -0.906f, -3.2f}, 0.52f, 0.45f, false, false},
             {{1.0f, -0.906f, -3.2f}, 0.52f, 0.45f, false, false}};
 }
 
-std::vector<WheelSpec> TrailerSpec::default_legs() {
+std::vector<WheelParams> TrailerParams::default_legs() {
     return {{{-0.9f, -0.6f, 2.6f}, 0.1f, 1.17f, false, false},
             {{0.9f, -0.6f, 2.6f}, 0.1f, 1.17f, false, false}};
 }
 
 std::unique_ptr<TrailerDynamics> TrailerDynamics::create(PhysicsWorld& world,
-                                                         const TrailerSpec& spec, const Pose& pose,
-                                                         std::string* error) {
-    for (const auto* list : {&spec.wheels, &spec.legs}) {
-        for (const WheelSpec& w : *list) {
+                                                         const TrailerParams& params,
+                                                         const Pose& pose, std::string* error) {
+    for (const auto* list : {&params.wheels, &params.legs}) {
+        for (const WheelParams& w : *list) {
             if (!(w.radius > 0) || !(w.rest_length > 0) ||
                 !std::isfinite(w.radius + w.rest_length)) {
                 if (error) *error = "vehicle: wheel radius and suspension length must be positive";
@@ -46,15 +46,15 @@ std::unique_ptr<TrailerDynamics> TrailerDynamics::create(PhysicsWorld& world,
             }
         }
     }
-    if (spec.wheels.empty()) {
+    if (params.wheels.empty()) {
         if (error) *error = "vehicle: a trailer needs wheels";
         return nullptr;
     }
     BodyDesc desc;
-    desc.colliders = spec.colliders;
+    desc.colliders = params.colliders;
     desc.motion = Motion::Dynamic;
-    desc.mass = spec.mass;
-    desc.layer = spec.layer;
+    desc.mass = params.mass;
+    desc.layer = params.layer;
     desc.pose = pose;
     desc.never_sleep = true;
     BodyId body = world.add_body(desc);
@@ -62,15 +62,15 @@ std::unique_ptr<TrailerDynamics> TrailerDynamics::create(PhysicsWorld& world,
         if (error) *error = world.last_error();
         return nullptr;
     }
-    return std::unique_ptr<TrailerDynamics>(new TrailerDynamics(world, spec, body));
+    return std::unique_ptr<TrailerDynamics>(new TrailerDynamics(world, params, body));
 }
 
-TrailerDynamics::TrailerDynamics(PhysicsWorld& world, const TrailerSpec& spec, BodyId body)
-    : world_(world), spec_(spec), body_(body) {
+TrailerDynamics::TrailerDynamics(PhysicsWorld& world, const TrailerParams& params, BodyId body)
+    : world_(world), params_(params), body_(body) {
     world_.set_removal_locked(body_, true);
     wheels_ = std::make_unique<WheelSet>(world_, body_, [this](float dt) { prepare(dt); });
-    for (const WheelSpec& w : spec_.wheels) wheels_->add(w, spec_.suspension);
-    for (const WheelSpec& w : spec_.legs) wheels_->add(w, spec_.leg_suspension);
+    for (const WheelParams& w : params_.wheels) wheels_->add(w, params_.suspension);
+    for (const WheelParams& w : params_.legs) wheels_->add(w, params_.leg_suspension);
 }
 
 TrailerDynamics::~TrailerDynamics() {
@@ -93,10 +93,10 @@ bool TrailerDynamics::couple(TruckDynamics& truck) {
     // frame, so that coupling moves nothing.
     const btTransform& trailer_frame = wheels_->chassis().getCenterOfMassTransform();
     btVector3 fifth_wheel =
-        truck.wheels_->chassis().getCenterOfMassTransform() * to_bt(truck.spec_.hitch_point);
+        truck.wheels_->chassis().getCenterOfMassTransform() * to_bt(truck.params_.hitch_point);
     btVector3 in_trailer = trailer_frame.inverse() * fifth_wheel;
-    hitch_ = world_.add_ball_joint(truck.body_, truck.spec_.hitch_point, body_, from_bt(in_trailer),
-                                   spec_.hitch_solver_iterations);
+    hitch_ = world_.add_ball_joint(truck.body_, truck.params_.hitch_point, body_,
+                                   from_bt(in_trailer), params_.hitch_solver_iterations);
     if (hitch_ == kNoJoint) {
         last_error_ = world_.last_error();
         return false;
@@ -126,7 +126,7 @@ std::optional<float> TrailerDynamics::hitch_error() const {
 }
 
 Vec3 TrailerDynamics::kingpin_world() const {
-    return from_bt(wheels_->chassis().getCenterOfMassTransform() * to_bt(spec_.kingpin));
+    return from_bt(wheels_->chassis().getCenterOfMassTransform() * to_bt(params_.kingpin));
 }
 
 float TrailerDynamics::speed_kmh() const {
@@ -149,11 +149,11 @@ Pose TrailerDynamics::wheel_pose(int index) const {
 
 void TrailerDynamics::set_legs(bool down) {
     legs_down_ = down;
-    for (size_t i = 0; i < spec_.legs.size(); ++i) {
+    for (size_t i = 0; i < params_.legs.size(); ++i) {
         btWheelInfo& leg =
-            wheels_->vehicle().getWheelInfo(static_cast<int>(spec_.wheels.size() + i));
-        leg.m_suspensionRestLength1 = down ? spec_.legs[i].rest_length : kRaisedLegLength;
-        leg.m_wheelsRadius = down ? spec_.legs[i].radius : kRaisedLegLength;
+            wheels_->vehicle().getWheelInfo(static_cast<int>(params_.wheels.size() + i));
+        leg.m_suspensionRestLength1 = down ? params_.legs[i].rest_length : kRaisedLegLength;
+        leg.m_wheelsRadius = down ? params_.legs[i].radius : kRaisedLegLength;
     }
 }
 
@@ -169,8 +169,8 @@ void TrailerDynamics::prepare(float dt) {
             vehicle.setBrake(kLegHoldForce * dt, i);
             continue;
         }
-        float rolling = spec_.rolling_resistance * wheels_->wheel_load(i);
-        vehicle.setBrake((pedal * spec_.max_brake_force + rolling) * dt, i);
+        float rolling = params_.rolling_resistance * wheels_->wheel_load(i);
+        vehicle.setBrake((pedal * params_.max_brake_force + rolling) * dt, i);
     }
 }
 

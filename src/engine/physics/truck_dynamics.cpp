@@ -24,9 +24,9 @@ Collider box_at(Vec3 half, Vec3 centre) {
     return c;
 }
 
-bool usable(const std::vector<WheelSpec>& wheels, std::string* error) {
+bool usable(const std::vector<WheelParams>& wheels, std::string* error) {
     bool any_driven = false;
-    for (const WheelSpec& w : wheels) {
+    for (const WheelParams& w : wheels) {
         if (!(w.radius > 0) || !(w.rest_length > 0) || !std::isfinite(w.radius + w.rest_length)) {
             if (error) *error = "vehicle: wheel radius and suspension length must be positive";
             return false;
@@ -45,14 +45,14 @@ bool usable(const std::vector<WheelSpec>& wheels, std::string* error) {
 // Frame rails low at the back for the fifth wheel (narrow, so that a trailer's landing legs
 // stand beside them) and a tall cab in front; the centre of mass
 // sits low in the frame, which keeps the truck upright in hard turns.
-std::vector<Collider> TruckSpec::default_colliders() {
+std::vector<Collider> TruckParams::default_colliders() {
     return {box_at({0.5f, 0.25f, 2.1f}, {0, 0, -1.2f}),
             box_at({1.25f, 1.3f, 1.2f}, {0, 0.85f, 2.1f})};
 }
 
 // A steered front axle and two driven rear axles.
-std::vector<WheelSpec> TruckSpec::default_wheels() {
-    std::vector<WheelSpec> wheels;
+std::vector<WheelParams> TruckParams::default_wheels() {
+    std::vector<WheelParams> wheels;
     for (float x : {-1.05f, 1.05f}) wheels.push_back({{x, 0, 2.2f}, 0.52f, 0.45f, true, false});
     for (float z : {-1.0f, -2.3f}) {
         for (float x : {-1.0f, 1.0f}) wheels.push_back({{x, 0, z}, 0.52f, 0.45f, false, true});
@@ -60,18 +60,19 @@ std::vector<WheelSpec> TruckSpec::default_wheels() {
     return wheels;
 }
 
-std::unique_ptr<TruckDynamics> TruckDynamics::create(PhysicsWorld& world, const TruckSpec& spec,
+std::unique_ptr<TruckDynamics> TruckDynamics::create(PhysicsWorld& world, const TruckParams& params,
                                                      const Pose& pose, std::string* error) {
-    if (!usable(spec.wheels, error)) return nullptr;
-    if (!(spec.max_engine_torque >= 0) || !(spec.forward_ratio > 0) || !(spec.reverse_ratio > 0)) {
+    if (!usable(params.wheels, error)) return nullptr;
+    if (!(params.max_engine_torque >= 0) || !(params.forward_ratio > 0) ||
+        !(params.reverse_ratio > 0)) {
         if (error) *error = "vehicle: torque and gear ratios must be positive";
         return nullptr;
     }
     BodyDesc desc;
-    desc.colliders = spec.colliders;
+    desc.colliders = params.colliders;
     desc.motion = Motion::Dynamic;
-    desc.mass = spec.mass;
-    desc.layer = spec.layer;
+    desc.mass = params.mass;
+    desc.layer = params.layer;
     desc.pose = pose;
     desc.never_sleep = true;
     BodyId body = world.add_body(desc);
@@ -79,14 +80,14 @@ std::unique_ptr<TruckDynamics> TruckDynamics::create(PhysicsWorld& world, const 
         if (error) *error = world.last_error();
         return nullptr;
     }
-    return std::unique_ptr<TruckDynamics>(new TruckDynamics(world, spec, body));
+    return std::unique_ptr<TruckDynamics>(new TruckDynamics(world, params, body));
 }
 
-TruckDynamics::TruckDynamics(PhysicsWorld& world, const TruckSpec& spec, BodyId body)
-    : world_(world), spec_(spec), body_(body), max_torque_(spec.max_engine_torque) {
+TruckDynamics::TruckDynamics(PhysicsWorld& world, const TruckParams& params, BodyId body)
+    : world_(world), params_(params), body_(body), max_torque_(params.max_engine_torque) {
     world_.set_removal_locked(body_, true);
     wheels_ = std::make_unique<WheelSet>(world_, body_, [this](float dt) { prepare(dt); });
-    for (const WheelSpec& w : spec_.wheels) wheels_->add(w, spec_.suspension);
+    for (const WheelParams& w : params_.wheels) wheels_->add(w, params_.suspension);
 }
 
 TruckDynamics::~TruckDynamics() {
@@ -133,27 +134,27 @@ float TruckDynamics::steer_limit_deg() const {
 }
 
 float TruckDynamics::steer_limit_at(float speed_kmh) const {
-    float t = std::clamp(std::abs(speed_kmh) / spec_.steer_fade_kmh, 0.0f, 1.0f);
-    return spec_.max_steer_deg + (spec_.high_speed_steer_deg - spec_.max_steer_deg) * t;
+    float t = std::clamp(std::abs(speed_kmh) / params_.steer_fade_kmh, 0.0f, 1.0f);
+    return params_.max_steer_deg + (params_.high_speed_steer_deg - params_.max_steer_deg) * t;
 }
 
 Vec3 TruckDynamics::hitch_point_world() const {
-    return from_bt(wheels_->chassis().getCenterOfMassTransform() * to_bt(spec_.hitch_point));
+    return from_bt(wheels_->chassis().getCenterOfMassTransform() * to_bt(params_.hitch_point));
 }
 
 void TruckDynamics::prepare(float dt) {
     float speed = wheels_->forward_speed();
     apply_steering(dt, speed * 3.6f);
     float force = drive_force(speed * 3.6f);
-    int driven = static_cast<int>(
-        std::count_if(spec_.wheels.begin(), spec_.wheels.end(), [](auto& w) { return w.driven; }));
+    int driven = static_cast<int>(std::count_if(params_.wheels.begin(), params_.wheels.end(),
+                                                [](auto& w) { return w.driven; }));
     btRaycastVehicle& vehicle = wheels_->vehicle();
     for (int i = 0; i < wheel_count(); ++i) {
         float load = wheels_->wheel_load(i);
-        float rolling = spec_.rolling_resistance * load;
-        if (spec_.wheels[i].driven && force != 0) {
+        float rolling = params_.rolling_resistance * load;
+        if (params_.wheels[i].driven && force != 0) {
             // The wheel model does not scale a pure forward push by grip: cap it here.
-            float grip = 2.0f * spec_.suspension.friction_slip * load;
+            float grip = 2.0f * params_.suspension.friction_slip * load;
             float push = std::clamp(force / driven, -grip, grip);
             if (std::abs(speed) > 0.1f && std::abs(push) > rolling)
                 push -= std::copysign(rolling, speed);
@@ -163,17 +164,17 @@ void TruckDynamics::prepare(float dt) {
             // The brake is the largest impulse the wheel may take per step; rolling resistance
             // is a little brake that is always on.
             vehicle.applyEngineForce(0, i);
-            vehicle.setBrake((brake_ * spec_.max_brake_force + rolling) * dt, i);
+            vehicle.setBrake((brake_ * params_.max_brake_force + rolling) * dt, i);
         }
     }
     apply_air_drag(dt);
 }
 
 void TruckDynamics::apply_steering(float dt, float speed_kmh) {
-    steer_input_ = move_towards(steer_input_, steer_, spec_.steer_rate * dt);
+    steer_input_ = move_towards(steer_input_, steer_, params_.steer_rate * dt);
     steer_angle_deg_ = steer_input_ * steer_limit_at(speed_kmh);
     for (int i = 0; i < wheel_count(); ++i) {
-        if (spec_.wheels[i].steered)
+        if (params_.wheels[i].steered)
             wheels_->vehicle().setSteeringValue(steer_angle_deg_ * kDegToRad, i);
     }
 }
@@ -181,23 +182,23 @@ void TruckDynamics::apply_steering(float dt, float speed_kmh) {
 float TruckDynamics::drive_force(float speed_kmh) const {
     if (!engine_on_ || gear_ == Gear::Neutral || throttle_ <= 0 || brake_ > 0) return 0;
     float radius = 0.0f;
-    for (const WheelSpec& w : spec_.wheels) {
+    for (const WheelParams& w : params_.wheels) {
         if (w.driven) radius = w.radius;
     }
     if (gear_ == Gear::Forward) {
-        float fade = std::clamp((spec_.governed_speed_kmh - speed_kmh) / spec_.governor_band_kmh,
-                                0.0f, 1.0f);
-        return throttle_ * max_torque_ * spec_.forward_ratio / radius * fade;
+        float fade = std::clamp(
+            (params_.governed_speed_kmh - speed_kmh) / params_.governor_band_kmh, 0.0f, 1.0f);
+        return throttle_ * max_torque_ * params_.forward_ratio / radius * fade;
     }
     float fade =
-        std::clamp((spec_.max_reverse_kmh + speed_kmh) / kReverseGovernorBandKmh, 0.0f, 1.0f);
-    return -throttle_ * max_torque_ * spec_.reverse_ratio / radius * fade;
+        std::clamp((params_.max_reverse_kmh + speed_kmh) / kReverseGovernorBandKmh, 0.0f, 1.0f);
+    return -throttle_ * max_torque_ * params_.reverse_ratio / radius * fade;
 }
 
 void TruckDynamics::apply_air_drag(float dt) {
     btRigidBody& chassis = wheels_->chassis();
     btVector3 v = chassis.getLinearVelocity();
-    float drag = 0.5f * kAirDensity * spec_.drag_area * v.length();
+    float drag = 0.5f * kAirDensity * params_.drag_area * v.length();
     chassis.applyCentralImpulse(-v * (drag * dt));
 }
 

@@ -17,12 +17,12 @@ class TrailerDynamics;
 
 enum class Gear { Forward, Neutral, Reverse };
 
-struct TruckSpec {
+struct TruckParams {
     float mass = 9000.0f;
     int layer = 8;
     std::vector<Collider> colliders = default_colliders();  // placed around the centre of mass
-    std::vector<WheelSpec> wheels = default_wheels();
-    SuspensionSpec suspension;
+    std::vector<WheelParams> wheels = default_wheels();
+    SuspensionParams suspension;
 
     float max_engine_torque = 1000.0f;  // N m
     float forward_ratio = 7.5f;         // engine to wheel, all gears in one
@@ -40,21 +40,21 @@ struct TruckSpec {
     Vec3 hitch_point{0, 0.25f, -1.6f};  // the fifth wheel, chassis frame
 
     static std::vector<Collider> default_colliders();
-    static std::vector<WheelSpec> default_wheels();
+    static std::vector<WheelParams> default_wheels();
 };
 
 class TruckDynamics {
   public:
-    // Null, with the reason in *error, when the spec is unusable. The truck must go before
+    // Null, with the reason in *error, when the parameters are unusable. The truck must go before
     // the world does.
-    static std::unique_ptr<TruckDynamics> create(PhysicsWorld& world, const TruckSpec& spec,
+    static std::unique_ptr<TruckDynamics> create(PhysicsWorld& world, const TruckParams& params,
                                                  const Pose& pose, std::string* error = nullptr);
     ~TruckDynamics();
     TruckDynamics(const TruckDynamics&) = delete;
     TruckDynamics& operator=(const TruckDynamics&) = delete;
 
     BodyId body() const { return body_; }
-    const TruckSpec& spec() const { return spec_; }
+    const TruckParams& params() const { return params_; }
 
     void set_engine_on(bool on) { engine_on_ = on; }
     bool engine_on() const { return engine_on_; }
@@ -83,7 +83,7 @@ class TruckDynamics {
 
   private:
     friend class TrailerDynamics;
-    TruckDynamics(PhysicsWorld& world, const TruckSpec& spec, BodyId body);
+    TruckDynamics(PhysicsWorld& world, const TruckParams& params, BodyId body);
     void prepare(float dt);
     void apply_steering(float dt, float speed_kmh);
     float steer_limit_at(float speed_kmh) const;
@@ -91,7 +91,7 @@ class TruckDynamics {
     void apply_air_drag(float dt);
 
     PhysicsWorld& world_;
-    TruckSpec spec_;
+    TruckParams params_;
     BodyId body_ = kNoBody;
     std::unique_ptr<WheelSet> wheels_;
     TrailerDynamics* trailer_ = nullptr;

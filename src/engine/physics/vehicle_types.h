@@ -5,7 +5,7 @@
 
 namespace tg::phys {
 
-struct WheelSpec {
+struct WheelParams {
     Vec3 connection;  // where the suspension meets the chassis
     float radius = 0.52f;
     float rest_length = 0.45f;  // suspension length without load
@@ -15,7 +15,7 @@ struct WheelSpec {
 
 // Stiffness and damping are per unit of chassis mass (the ray-cast wheel convention):
 // the static sag is g / (wheels * stiffness); damping ~ zeta * 2 * sqrt(stiffness).
-struct SuspensionSpec {
+struct SuspensionParams {
     float stiffness = 40.0f;
     float compression_damping = 3.8f;  // zeta 0.3
     float relaxation_damping = 6.3f;   // zeta 0.5

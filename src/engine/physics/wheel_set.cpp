@@ -58,9 +58,9 @@ WheelSet::~WheelSet() {
     world_.bullet_world().removeAction(this);
 }
 
-int WheelSet::add(const WheelSpec& spec, const SuspensionSpec& s) {
-    btWheelInfo& w = vehicle_->addWheel(to_bt(spec.connection), {0, -1, 0}, {-1, 0, 0},
-                                        spec.rest_length, spec.radius, tuning_, spec.steered);
+int WheelSet::add(const WheelParams& params, const SuspensionParams& s) {
+    btWheelInfo& w = vehicle_->addWheel(to_bt(params.connection), {0, -1, 0}, {-1, 0, 0},
+                                        params.rest_length, params.radius, tuning_, params.steered);
     w.m_suspensionStiffness = s.stiffness;
     w.m_wheelsDampingCompression = s.compression_damping;
     w.m_wheelsDampingRelaxation = s.relaxation_damping;

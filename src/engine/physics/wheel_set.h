@@ -35,7 +35,7 @@ class WheelSet : public btActionInterface {
     WheelSet(const WheelSet&) = delete;
     WheelSet& operator=(const WheelSet&) = delete;
 
-    int add(const WheelSpec& wheel, const SuspensionSpec& suspension);
+    int add(const WheelParams& wheel, const SuspensionParams& suspension);
     btRaycastVehicle& vehicle() { return *vehicle_; }
     const btRaycastVehicle& vehicle() const { return *vehicle_; }
     btRigidBody& chassis() const { return *chassis_; }
