@@ -1,11 +1,15 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/script_driver.h"
 #include "content/scenes.h"
 #include "engine/prefs_file.h"
 #include "engine/presentation.h"
+#include "engine/ui/install.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -58,13 +62,27 @@ void boot(World& world, const Options& options) {
 }  // namespace
 
 int run(const Options& options) {
-    if (options.script || options.autoplay) {
-        std::fprintf(stderr, "truckgame: %s is not available in this build yet\n",
-                     options.script ? "--script" : "--autoplay");
+    if (options.autoplay) {
+        std::fprintf(stderr, "truckgame: --autoplay is not available in this build yet\n");
         return kExitUsage;
+    }
+    std::optional<Script> script;
+    if (options.script) {
+        ParsedScript parsed = load_script(*options.script);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "truckgame: %s\n", parsed.error.c_str());
+            return kExitUsage;
+        }
+        script = std::move(parsed.script);
     }
     World world;
     install_presentation_systems(world);
+    try {
+        install_ui_systems(world);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "truckgame: %s\n", e.what());
+        return kExitDataDir;
+    }
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);
@@ -82,6 +100,11 @@ int run(const Options& options) {
 
     report_scene_loads(world);
     boot(world, options);
+    if (script) {
+        int result = ScriptDriver(world, std::cout, std::cerr).run(*script);
+        file.flush(world.prefs());
+        return result;
+    }
 
     const int frames = options.frames.value_or(kDefaultHeadlessFrames);
     world.run_frames(frames);

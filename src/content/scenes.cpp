@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/panels.h"
 #include "platform/world.h"
 
 namespace tg::content {
@@ -10,9 +11,13 @@ void build_startup(World& world) {
     build_persistent_objects(world);
 }
 
-void build_menu(World&) {}
+void build_menu(World& world) {
+    build_menu_ui(world);
+}
 
-void build_gameplay(World&) {}
+void build_gameplay(World& world) {
+    build_gameplay_ui(world);
+}
 
 }  // namespace
 

@@ -1,0 +1,65 @@
+#include "content/ui_builders.h"
+
+namespace tg::content {
+
+SpritePtr sprite(std::string name) {
+    return std::make_shared<Sprite>(Sprite{std::move(name)});
+}
+
+Object& make_canvas(World& world, std::string name, int sort_order) {
+    Object& o = world.create_object(std::move(name));
+    o.add_component<RectTransform>();
+    o.add_component<Canvas>().set_sort_order(sort_order);
+    return o;
+}
+
+Object& make_stretched(World& world, std::string name, Object& parent) {
+    Object& o = world.create_object(std::move(name), &parent);
+    o.add_component<RectTransform>().stretch();
+    return o;
+}
+
+Object& make_rect(World& world, std::string name, Object& parent, Vec2 position, Vec2 size) {
+    Object& o = world.create_object(std::move(name), &parent);
+    o.add_component<RectTransform>().place(position, size);
+    return o;
+}
+
+Object& make_panel(World& world, std::string name, Object& parent, bool active, Color background) {
+    Object& o = make_stretched(world, std::move(name), parent);
+    o.add_component<Image>().set_color(background);
+    o.set_active(active);
+    return o;
+}
+
+Image& make_image(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                  Color color) {
+    Image& image = make_rect(world, std::move(name), parent, position, size).add_component<Image>();
+    image.set_color(color);
+    return image;
+}
+
+Text& make_text(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                std::string text, float font_size, TextAlignment alignment) {
+    Text& t = make_rect(world, std::move(name), parent, position, size).add_component<Text>();
+    t.set_text(text);
+    t.set_font_size(font_size);
+    t.set_alignment(alignment);
+    t.set_raycast_target(false);
+    return t;
+}
+
+Button& make_button(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                    std::string label, Color color) {
+    Object& o = make_rect(world, std::move(name), parent, position, size);
+    o.add_component<Image>().set_color(color);
+    Button& button = o.add_component<Button>();
+    Text& text = make_stretched(world, "Text", o).add_component<Text>();
+    text.set_text(label);
+    text.set_font_size(44);
+    text.set_alignment(TextAlignment::MiddleCenter);
+    text.set_raycast_target(false);
+    return button;
+}
+
+}  // namespace tg::content

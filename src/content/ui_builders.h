@@ -1,0 +1,34 @@
+#pragma once
+// Small builders for the scenes' UI: a canvas, panels, images, texts and buttons, each an
+// object named as the field that refers to it. Positions and sizes are in canvas units of the
+// 1920 x 1080 reference resolution, relative to the parent's centre.
+#include <memory>
+#include <string>
+
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace tg::content {
+
+// A sprite named as the field that holds it.
+SpritePtr sprite(std::string name);
+
+// A root canvas object with its rect transform.
+Object& make_canvas(World& world, std::string name, int sort_order = 0);
+// An object with a rect transform that fills its parent.
+Object& make_stretched(World& world, std::string name, Object& parent);
+// An object with a rect transform of this size at this offset from the parent's centre.
+Object& make_rect(World& world, std::string name, Object& parent, Vec2 position, Vec2 size);
+// A full-size panel with a background image; inactive unless told otherwise.
+Object& make_panel(World& world, std::string name, Object& parent, bool active = false,
+                   Color background = Color::rgba8(20, 24, 32, 235));
+Image& make_image(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                  Color color = Color::white());
+Text& make_text(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                std::string text, float font_size = 40,
+                TextAlignment alignment = TextAlignment::MiddleCenter);
+// A button with its image and a label child named "Text".
+Button& make_button(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                    std::string label, Color color = Color::rgba8(230, 150, 40));
+
+}  // namespace tg::content
