@@ -1,0 +1,190 @@
+#pragma once
+// What the renderer draws in one frame, as plain data. An adapter fills it from the scene's
+// render model each frame; the renderer owns no scene state of its own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/window/mat4.h"
+#include "engine/window/sky.h"
+#include "platform/math.h"
+
+namespace tg::gl {
+
+// Handles into the renderer's tables. 0 means none: no texture is plain white, render target
+// 0 is the window.
+using MeshId = std::uint32_t;
+using TextureId = std::uint32_t;
+using RenderTargetId = std::uint32_t;
+
+// A rectangle: viewports are fractions of the target with the origin at the bottom left;
+// UI rects are pixels with the origin at the top left.
+struct Rect {
+    float x = 0, y = 0, w = 1, h = 1;
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+struct SurfaceMaterial {
+    Color color = Color::white();
+    TextureId main_texture = 0;
+    Vec2 texture_offset{};
+    Vec2 texture_scale{1, 1};
+    Color emission = Color::black();  // added on top of lighting (emission keyword on)
+    bool unlit = false;               // colour and texture only, no light or shadow
+};
+
+struct MeshDraw {
+    MeshId mesh = 0;
+    Mat4 world;
+    SurfaceMaterial material;
+    std::uint32_t layer = 0;  // 0..31, matched against each camera's culling mask
+    bool cast_shadows = true;
+};
+
+enum class LineAlignment {
+    view,  // the ribbon turns to face the camera
+    flat,  // the ribbon lies flat, facing up (route lines on the road)
+};
+
+struct LineDraw {
+    std::vector<Vec3> points;
+    float width_start = 0.2f;
+    float width_end = 0.2f;
+    Color color_start = Color::white();
+    Color color_end = Color::white();
+    TextureId texture = 0;  // repeats once per `texture_tile_length` metres
+    float texture_tile_length = 1;
+    LineAlignment alignment = LineAlignment::view;
+    bool loop = false;
+    std::uint32_t layer = 0;
+};
+
+enum class ParticleShape {
+    soft_dot,  // snow
+    streak,    // rain: stretched along its velocity
+    flake,     // confetti: a flat, spinning square
+};
+
+struct Particle {
+    Vec3 position;
+    Vec3 velocity;  // streaks stretch along it
+    float size = 0.1f;
+    float rotation = 0;  // degrees, flakes only
+    Color color = Color::white();
+};
+
+struct ParticleBatch {
+    ParticleShape shape = ParticleShape::soft_dot;
+    std::vector<Particle> particles;
+    bool additive = false;
+    std::uint32_t layer = 0;
+};
+
+struct DirectionalLight {
+    Vec3 direction = Vec3{-0.4f, -0.8f, 0.45f}.normalized();  // the way the light travels
+    Color color = Color::white();
+    float intensity = 1;
+    bool shadows = true;
+};
+
+enum class FogMode { off, linear, exponential, exponential_squared };
+
+struct Fog {
+    FogMode mode = FogMode::off;
+    std::optional<Color> color;   // the sky's horizon colour when not given
+    float density = 0.01f;        // exponential modes
+    float start = 50, end = 300;  // linear mode, metres
+};
+
+struct Environment {
+    Color ambient_color{0.55f, 0.6f, 0.7f, 1};
+    float ambient_intensity = 1;
+    DirectionalLight light;
+    Fog fog;
+    SkyParams sky = SkyParams::day();
+};
+
+enum class CameraClear {
+    sky,          // the procedural sky behind everything
+    solid_color,  // `background`
+    depth_only,   // keep what earlier cameras drew (dashboard and mirror views)
+    nothing,
+};
+
+struct CameraView {
+    Vec3 position;
+    Quat rotation;
+    float field_of_view = 60;  // vertical, degrees
+    float near_clip = 0.3f;
+    float far_clip = 1000;
+    bool orthographic = false;
+    float orthographic_size = 5;  // half the view's height in metres
+    Rect viewport;                // fraction of the target, origin bottom left
+    RenderTargetId target = 0;
+    CameraClear clear = CameraClear::sky;
+    Color background = Color::black();
+    std::uint32_t culling_mask = 0xffffffffu;
+    float depth = 0;  // cameras draw in increasing depth; ties keep list order
+};
+
+// 2D drawing in window pixels, origin at the top left, painted in list order.
+enum class FillMethod { none, horizontal, vertical, radial360 };
+
+// Where a fill starts: horizontal left or right, vertical bottom or top, radial from the
+// bottom, right, top or left edge's middle.
+enum class FillOrigin { left, right, bottom, top };
+
+struct UiQuad {
+    Rect rect;
+    Color color = Color::white();
+    TextureId texture = 0;
+    Rect uv{0, 0, 1, 1};  // texture rows from the image's top
+    FillMethod fill = FillMethod::none;
+    FillOrigin fill_origin = FillOrigin::left;
+    float fill_amount = 1;
+    bool fill_clockwise = true;
+    float rotation = 0;        // degrees, clockwise on screen, about `pivot`
+    Vec2 pivot{0.5f, 0.5f};    // fraction of rect from its top left
+    std::optional<Rect> clip;  // pixels outside are not drawn
+};
+
+enum class TextAlign { left, center, right };
+enum class TextVerticalAlign { top, middle, bottom };
+
+struct UiText {
+    std::string text;  // UTF-8; '\n' breaks lines
+    Rect rect;
+    float font_size = 32;  // pixels
+    Color color = Color::white();
+    TextAlign align = TextAlign::left;
+    TextVerticalAlign vertical_align = TextVerticalAlign::top;
+    bool wrap = true;       // break lines at the rect's width
+    bool truncate = false;  // drop lines that do not fit the rect's height
+    float line_spacing = 1;
+    std::optional<Rect> clip;
+};
+
+using UiItem = std::variant<UiQuad, UiText>;
+
+struct DrawList {
+    Environment environment;
+    std::vector<CameraView> cameras;
+    std::vector<MeshDraw> meshes;
+    std::vector<LineDraw> lines;
+    std::vector<ParticleBatch> particles;
+    std::vector<UiItem> ui;               // over everything, in the window
+    Color screen_flash = Color::clear();  // added over the 3D view (lightning)
+
+    void clear() {
+        cameras.clear();
+        meshes.clear();
+        lines.clear();
+        particles.clear();
+        ui.clear();
+        screen_flash = Color::clear();
+    }
+};
+
+}  // namespace tg::gl

@@ -1,0 +1,940 @@
+#include "engine/window/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace tg::gl {
+
+namespace {
+
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+
+std::uint8_t byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+Vec3 rgb(Color c, float scale = 1) {
+    return {c.r * scale, c.g * scale, c.b * scale};
+}
+
+void set_vec3(const GlApi& gl, GLint location, Vec3 v) {
+    gl.Uniform3f(location, v.x, v.y, v.z);
+}
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+std::array<Plane, 6> frustum_planes(const Mat4& m) {
+    auto row = [&](int r) {
+        return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)};
+    };
+    auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto make = [](std::array<float, 4> a, std::array<float, 4> b, float sign) {
+        return Plane{{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2]},
+                     a[3] + sign * b[3]};
+    };
+    return {make(r3, r0, 1),  make(r3, r0, -1), make(r3, r1, 1),
+            make(r3, r1, -1), make(r3, r2, 1),  make(r3, r2, -1)};
+}
+
+}  // namespace
+
+Renderer::Renderer(const GlApi& gl) : gl_(gl) {}
+
+Renderer::~Renderer() {
+    for (GpuMesh& m : meshes_) {
+        gl_.DeleteVertexArrays(1, &m.vao);
+        gl_.DeleteBuffers(1, &m.vbo);
+        gl_.DeleteBuffers(1, &m.ibo);
+    }
+    for (GpuTarget& t : targets_) {
+        gl_.DeleteFramebuffers(1, &t.fbo);
+        gl_.DeleteRenderbuffers(1, &t.depth);
+    }
+    for (GpuTexture& t : textures_) gl_.DeleteTextures(1, &t.id);
+    for (DynamicBuffer* b : {&world_buffer_, &ui_buffer_}) {
+        gl_.DeleteVertexArrays(1, &b->vao);
+        gl_.DeleteBuffers(1, &b->vbo);
+    }
+    if (empty_vao_) gl_.DeleteVertexArrays(1, &empty_vao_);
+    if (shadow_fbo_) gl_.DeleteFramebuffers(1, &shadow_fbo_);
+    if (shadow_texture_) gl_.DeleteTextures(1, &shadow_texture_);
+}
+
+bool Renderer::init(std::string* error) {
+    if (!lit_.build(gl_, "lit", shaders::kLitVertex, shaders::kLitFragment, error) ||
+        !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+        !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !unlit_.build(gl_, "unlit", shaders::kUnlitVertex, shaders::kUnlitFragment, error) ||
+        !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
+        return false;
+    Image white{1, 1, {255, 255, 255, 255}};
+    white_ = upload_texture(white, true, false);
+    gl_.GenVertexArrays(1, &empty_vao_);
+    make_dynamic_buffer(world_buffer_, false);
+    make_dynamic_buffer(ui_buffer_, true);
+    make_shadow_map();
+    std::string font_error;
+    if (!font_.load(FontAtlas::default_font_path(), &font_error)) font_error_ = font_error;
+    GLenum status = gl_.GetError();
+    if (status != GL_NO_ERROR) {
+        if (error) *error = "OpenGL error " + std::to_string(status) + " while setting up";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Resources
+
+MeshId Renderer::mesh(MeshKind kind) {
+    auto found = builtin_meshes_.find(kind);
+    if (found != builtin_meshes_.end()) return found->second;
+    MeshId id = upload_mesh(build_mesh(kind));
+    builtin_meshes_.emplace(kind, id);
+    return id;
+}
+
+MeshId Renderer::upload_mesh(const MeshData& data) {
+    GpuMesh m;
+    gl_.GenVertexArrays(1, &m.vao);
+    gl_.GenBuffers(1, &m.vbo);
+    gl_.GenBuffers(1, &m.ibo);
+    gl_.BindVertexArray(m.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                   data.vertices.data(), GL_STATIC_DRAW);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                   data.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, px)));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, nx)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, u)));
+    gl_.EnableVertexAttribArray(3);
+    gl_.VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset(offsetof(Vertex, r)));
+    gl_.BindVertexArray(0);
+    m.index_count = static_cast<GLsizei>(data.indices.size());
+    m.bounds_min = data.bounds_min;
+    m.bounds_max = data.bounds_max;
+    meshes_.push_back(m);
+    return static_cast<MeshId>(meshes_.size());
+}
+
+TextureId Renderer::upload_texture(const Image& image, bool repeat, bool mipmaps) {
+    GpuTexture t;
+    gl_.GenTextures(1, &t.id);
+    gl_.BindTexture(GL_TEXTURE_2D, t.id);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, image.rgba.data());
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    if (mipmaps) gl_.GenerateMipmap(GL_TEXTURE_2D);
+    t.width = image.width;
+    t.height = image.height;
+    textures_.push_back(t);
+    return static_cast<TextureId>(textures_.size());
+}
+
+TextureId Renderer::load_texture(const std::string& path, std::string* error, bool repeat) {
+    auto image = read_image(path, error);
+    if (!image) return 0;
+    return upload_texture(*image, repeat, true);
+}
+
+void Renderer::update_texture(TextureId id, const Image& image) {
+    if (id == 0 || id > textures_.size()) return;
+    GpuTexture& t = textures_[id - 1];
+    gl_.BindTexture(GL_TEXTURE_2D, t.id);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (t.width == image.width && t.height == image.height) {
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA,
+                          GL_UNSIGNED_BYTE, image.rgba.data());
+    } else {
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, image.rgba.data());
+        t.width = image.width;
+        t.height = image.height;
+    }
+}
+
+Vec2 Renderer::texture_size(TextureId id) const {
+    if (id == 0 || id > textures_.size()) return {};
+    const GpuTexture& t = textures_[id - 1];
+    return {static_cast<float>(t.width), static_cast<float>(t.height)};
+}
+
+GLuint Renderer::gl_texture(TextureId id) const {
+    if (id == 0 || id > textures_.size()) return textures_[white_ - 1].id;
+    return textures_[id - 1].id;
+}
+
+RenderTargetId Renderer::create_render_target(int width, int height) {
+    GpuTarget t;
+    Image blank{std::max(width, 1), std::max(height, 1), {}};
+    blank.rgba.assign(static_cast<std::size_t>(blank.width) * blank.height * 4, 0);
+    t.color = upload_texture(blank, false, false);
+    textures_[t.color - 1].flip_y = true;
+    gl_.GenRenderbuffers(1, &t.depth);
+    gl_.GenFramebuffers(1, &t.fbo);
+    targets_.push_back(t);
+    auto id = static_cast<RenderTargetId>(targets_.size());
+    resize_render_target(id, width, height);
+    return id;
+}
+
+void Renderer::resize_render_target(RenderTargetId id, int width, int height) {
+    if (id == 0 || id > targets_.size()) return;
+    GpuTarget& t = targets_[id - 1];
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    GpuTexture& color = textures_[t.color - 1];
+    gl_.BindTexture(GL_TEXTURE_2D, color.id);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   nullptr);
+    color.width = width;
+    color.height = height;
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id, 0);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    t.width = width;
+    t.height = height;
+}
+
+TextureId Renderer::render_target_texture(RenderTargetId id) const {
+    if (id == 0 || id > targets_.size()) return 0;
+    return targets_[id - 1].color;
+}
+
+void Renderer::make_dynamic_buffer(DynamicBuffer& buffer, bool ui) {
+    gl_.GenVertexArrays(1, &buffer.vao);
+    gl_.GenBuffers(1, &buffer.vbo);
+    gl_.BindVertexArray(buffer.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    if (ui) {
+        const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+        gl_.EnableVertexAttribArray(0);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(UiVertex, x)));
+        gl_.EnableVertexAttribArray(1);
+        gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(UiVertex, u)));
+        gl_.EnableVertexAttribArray(2);
+        gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                offset(offsetof(UiVertex, r)));
+    } else {
+        const auto stride = static_cast<GLsizei>(sizeof(WorldVertex));
+        gl_.EnableVertexAttribArray(0);
+        gl_.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(WorldVertex, x)));
+        gl_.EnableVertexAttribArray(1);
+        gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(WorldVertex, u)));
+        gl_.EnableVertexAttribArray(2);
+        gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                offset(offsetof(WorldVertex, r)));
+    }
+    gl_.BindVertexArray(0);
+}
+
+void Renderer::upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes) {
+    gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    if (bytes > buffer.capacity) {
+        buffer.capacity = std::max(bytes, buffer.capacity * 2);
+        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr,
+                       GL_STREAM_DRAW);
+    }
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void Renderer::make_shadow_map() {
+    gl_.GenTextures(1, &shadow_texture_);
+    gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
+                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl_.GenFramebuffers(1, &shadow_fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_,
+                             0);
+    const GLenum none = GL_NONE;
+    gl_.DrawBuffers(1, &none);
+    gl_.ReadBuffer(GL_NONE);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TextureId Renderer::font_texture(int atlas_size) {
+    const FontAtlasPage* page = font_.page(atlas_size);
+    if (!page) return 0;
+    auto found = font_textures_.find(atlas_size);
+    if (found != font_textures_.end() && found->second.second == page->revision)
+        return found->second.first;
+    Image image{page->width, page->height, {}};
+    image.rgba.resize(page->alpha.size() * 4);
+    for (std::size_t i = 0; i < page->alpha.size(); ++i) {
+        image.rgba[i * 4 + 0] = 255;
+        image.rgba[i * 4 + 1] = 255;
+        image.rgba[i * 4 + 2] = 255;
+        image.rgba[i * 4 + 3] = page->alpha[i];
+    }
+    TextureId id = 0;
+    if (found != font_textures_.end()) {
+        id = found->second.first;
+        update_texture(id, image);
+    } else {
+        id = upload_texture(image, false, false);
+    }
+    font_textures_[atlas_size] = {id, page->revision};
+    return id;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame
+
+void Renderer::render(const DrawList& list, int width, int height) {
+    stats_ = {};
+    std::vector<const CameraView*> order;
+    for (const CameraView& c : list.cameras) order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CameraView* a, const CameraView* b) { return a->depth < b->depth; });
+
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(0, 0, width, height);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 1);
+    gl_.ClearDepthf(1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const DirectionalLight& light = list.environment.light;
+    shadows_active_ = false;
+    if (light.shadows && light.intensity > 0 && !order.empty()) {
+        const CameraView* main_camera = order.front();
+        for (const CameraView* c : order)
+            if (c->target == 0) {
+                main_camera = c;
+                break;
+            }
+        shadow_pass(list, *main_camera, width, height);
+    }
+    for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
+    draw_ui(list, width, height);
+}
+
+void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int, int) {
+    const float radius = 45;
+    Vec3 dir = list.environment.light.direction.normalized();
+    if (dir.sqr_length() < 0.5f) return;
+    Vec3 forward = main_camera.rotation * Vec3::forward();
+    Vec3 focus = main_camera.position + forward * (radius * 0.5f);
+    // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
+    Mat4 basis = Mat4::look_along({}, dir);
+    Vec3 right{basis.at(0, 0), basis.at(0, 1), basis.at(0, 2)};
+    Vec3 up{basis.at(1, 0), basis.at(1, 1), basis.at(1, 2)};
+    float texel = 2 * radius / static_cast<float>(shadow_size_);
+    float fr = dot(focus, right), fu = dot(focus, up);
+    focus +=
+        right * (std::round(fr / texel) * texel - fr) + up * (std::round(fu / texel) * texel - fu);
+
+    Mat4 view = Mat4::look_along(focus - dir * 150, dir);
+    Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, 1, 320);
+    Mat4 view_proj = projection * view;
+    Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
+    shadow_matrix_ = bias * view_proj;
+
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl_.Viewport(0, 0, shadow_size_, shadow_size_);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Clear(GL_DEPTH_BUFFER_BIT);
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LESS);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    gl_.Enable(GL_POLYGON_OFFSET_FILL);
+    gl_.PolygonOffset(1.5f, 3.0f);
+    depth_.use();
+    gl_.UniformMatrix4fv(depth_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
+    for (const MeshDraw& draw : list.meshes) {
+        if (!draw.cast_shadows || draw.material.color.a < 1 || draw.mesh == 0 ||
+            draw.mesh > meshes_.size())
+            continue;
+        const GpuMesh& m = meshes_[draw.mesh - 1];
+        if (!visible(m, draw.world, view_proj)) continue;
+        gl_.UniformMatrix4fv(depth_.uniform("u_model"), 1, GL_FALSE, draw.world.data());
+        gl_.BindVertexArray(m.vao);
+        gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.draw_calls;
+    }
+    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadows_active_ = true;
+}
+
+void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int width, int height) {
+    int target_w = width, target_h = height;
+    if (camera.target != 0) {
+        if (camera.target > targets_.size()) return;
+        const GpuTarget& t = targets_[camera.target - 1];
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        target_w = t.width;
+        target_h = t.height;
+    } else {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    auto px = [](float fraction, int size) {
+        return std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(size))), 0,
+                          size);
+    };
+    int x0 = px(camera.viewport.x, target_w), y0 = px(camera.viewport.y, target_h);
+    int x1 = px(camera.viewport.x + camera.viewport.w, target_w);
+    int y1 = px(camera.viewport.y + camera.viewport.h, target_h);
+    if (x1 <= x0 || y1 <= y0) return;
+    gl_.Viewport(x0, y0, x1 - x0, y1 - y0);
+    gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    const SkyParams& sky = list.environment.sky;
+    switch (camera.clear) {
+        case CameraClear::sky: {
+            Color h = sky_gradient(sky, {1, 0, 0});
+            gl_.ClearColor(h.r, h.g, h.b, 1);
+            gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case CameraClear::solid_color:
+            gl_.ClearColor(camera.background.r, camera.background.g, camera.background.b,
+                           camera.background.a);
+            gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::depth_only:
+            gl_.Clear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::nothing:
+            break;
+    }
+
+    CameraPass pass;
+    const float aspect = static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0);
+    pass.view = Mat4::view(camera.position, camera.rotation);
+    if (camera.orthographic) {
+        float h = camera.orthographic_size;
+        pass.projection =
+            Mat4::orthographic(-h * aspect, h * aspect, -h, h, camera.near_clip, camera.far_clip);
+    } else {
+        pass.projection =
+            Mat4::perspective(camera.field_of_view, aspect, camera.near_clip, camera.far_clip);
+    }
+    pass.view_proj = pass.projection * pass.view;
+    pass.position = camera.position;
+    pass.forward = camera.rotation * Vec3::forward();
+    pass.target_width = target_w;
+    pass.target_height = target_h;
+
+    // The view mirrors the world's handedness, so front faces wind clockwise on screen.
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_LEQUAL);
+    gl_.Enable(GL_CULL_FACE);
+    gl_.CullFace(GL_BACK);
+    gl_.FrontFace(GL_CW);
+    gl_.Disable(GL_BLEND);
+    draw_meshes(list, camera, pass, false);
+    if (camera.clear == CameraClear::sky) draw_sky(sky, pass);
+    draw_meshes(list, camera, pass, true);
+    draw_lines(list, camera, pass);
+    draw_particles(list, camera, pass);
+
+    if (list.screen_flash.a > 0 && camera.target == 0) {
+        // A flash brightens the whole view additively.
+        gl_.Disable(GL_DEPTH_TEST);
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        Color f = list.screen_flash;
+        std::uint8_t r = byte(f.r), g = byte(f.g), b = byte(f.b), a = byte(f.a);
+        float w = static_cast<float>(target_w), h = static_cast<float>(target_h);
+        UiVertex quad[6] = {{0, 0, 0, 0, r, g, b, a}, {w, 0, 1, 0, r, g, b, a},
+                            {w, h, 1, 1, r, g, b, a}, {0, 0, 0, 0, r, g, b, a},
+                            {w, h, 1, 1, r, g, b, a}, {0, h, 0, 1, r, g, b, a}};
+        gl_.Viewport(0, 0, target_w, target_h);
+        ui_.use();
+        gl_.Uniform2f(ui_.uniform("u_screen"), w, h);
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, gl_texture(0));
+        gl_.Uniform1i(ui_.uniform("u_texture"), 0);
+        upload_dynamic(ui_buffer_, quad, sizeof(quad));
+        gl_.BindVertexArray(ui_buffer_.vao);
+        gl_.Disable(GL_CULL_FACE);
+        gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+        ++stats_.draw_calls;
+    }
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.DepthMask(GL_TRUE);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool Renderer::visible(const GpuMesh& mesh, const Mat4& world, const Mat4& view_proj) const {
+    Vec3 centre_local = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
+    float radius_local = (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
+    Vec3 centre = world.transform_point(centre_local);
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
+    float radius = radius_local * scale;
+    for (const Plane& p : frustum_planes(view_proj)) {
+        float len = p.n.length();
+        if (dot(p.n, centre) + p.d < -radius * len) return false;
+    }
+    return true;
+}
+
+void Renderer::set_environment_uniforms(ShaderProgram& program, const Environment& env,
+                                        const CameraPass& pass) {
+    const Fog& fog = env.fog;
+    Color fog_color = fog.color ? *fog.color : sky_gradient(env.sky, {1, 0, 0});
+    float mode = fog.mode == FogMode::off           ? 0.0f
+                 : fog.mode == FogMode::linear      ? 1.0f
+                 : fog.mode == FogMode::exponential ? 2.0f
+                                                    : 3.0f;
+    gl_.Uniform4f(program.uniform("u_fog"), mode, fog.density, fog.start, fog.end);
+    set_vec3(gl_, program.uniform("u_fog_color"), rgb(fog_color));
+    set_vec3(gl_, program.uniform("u_camera_pos"), pass.position);
+}
+
+void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
+                           bool transparent) {
+    std::vector<std::pair<float, const MeshDraw*>> draws;
+    for (const MeshDraw& draw : list.meshes) {
+        if ((draw.material.color.a < 1) != transparent) continue;
+        if (draw.mesh == 0 || draw.mesh > meshes_.size()) continue;
+        if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
+        if (!visible(meshes_[draw.mesh - 1], draw.world, pass.view_proj)) {
+            ++stats_.meshes_culled;
+            continue;
+        }
+        Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
+        draws.emplace_back((p - pass.position).sqr_length(), &draw);
+    }
+    if (draws.empty()) return;
+    if (transparent) {
+        std::stable_sort(draws.begin(), draws.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        gl_.Enable(GL_BLEND);
+        gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl_.DepthMask(GL_FALSE);
+    }
+    const Environment& env = list.environment;
+    lit_.use();
+    set_environment_uniforms(lit_, env, pass);
+    gl_.UniformMatrix4fv(lit_.uniform("u_view_proj"), 1, GL_FALSE, pass.view_proj.data());
+    gl_.UniformMatrix4fv(lit_.uniform("u_shadow_matrix"), 1, GL_FALSE, shadow_matrix_.data());
+    set_vec3(gl_, lit_.uniform("u_light_dir"), -env.light.direction.normalized());
+    set_vec3(gl_, lit_.uniform("u_light_color"), rgb(env.light.color, env.light.intensity));
+    set_vec3(gl_, lit_.uniform("u_ambient"), rgb(env.ambient_color, env.ambient_intensity));
+    gl_.Uniform1f(lit_.uniform("u_shadow_strength"), shadows_active_ ? 0.8f : 0.0f);
+    gl_.Uniform2f(lit_.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadow_size_),
+                  1.0f / static_cast<float>(shadow_size_));
+    gl_.Uniform1i(lit_.uniform("u_texture"), 0);
+    gl_.Uniform1i(lit_.uniform("u_shadow_map"), 1);
+    gl_.ActiveTexture(GL_TEXTURE1);
+    gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    for (const auto& [distance, draw] : draws) {
+        const GpuMesh& m = meshes_[draw->mesh - 1];
+        const SurfaceMaterial& mat = draw->material;
+        gl_.UniformMatrix4fv(lit_.uniform("u_model"), 1, GL_FALSE, draw->world.data());
+        gl_.UniformMatrix3fv(lit_.uniform("u_normal_matrix"), 1, GL_FALSE,
+                             draw->world.normal_matrix().data());
+        gl_.Uniform4f(lit_.uniform("u_color"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        set_vec3(gl_, lit_.uniform("u_emission"), rgb(mat.emission));
+        gl_.Uniform1f(lit_.uniform("u_unlit"), mat.unlit ? 1.0f : 0.0f);
+        gl_.Uniform4f(lit_.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
+                      mat.texture_scale.x, mat.texture_scale.y);
+        gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
+        gl_.BindVertexArray(m.vao);
+        gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.draw_calls;
+        stats_.triangles += m.index_count / 3;
+    }
+    if (transparent) {
+        gl_.Disable(GL_BLEND);
+        gl_.DepthMask(GL_TRUE);
+    }
+}
+
+void Renderer::draw_sky(const SkyParams& sky, const CameraPass& pass) {
+    gl_.DepthMask(GL_FALSE);
+    gl_.Disable(GL_CULL_FACE);
+    sky_.use();
+    Mat4 inverse = pass.view_proj.inverse();
+    gl_.UniformMatrix4fv(sky_.uniform("u_inv_view_proj"), 1, GL_FALSE, inverse.data());
+    set_vec3(gl_, sky_.uniform("u_zenith"), rgb(sky.zenith));
+    set_vec3(gl_, sky_.uniform("u_horizon"), rgb(sky.horizon));
+    set_vec3(gl_, sky_.uniform("u_ground"), rgb(sky.ground));
+    set_vec3(gl_, sky_.uniform("u_sun_dir"), sky.sun_direction.normalized());
+    set_vec3(gl_, sky_.uniform("u_sun_color"), rgb(sky.sun_color));
+    set_vec3(gl_, sky_.uniform("u_sky_tint"), rgb(sky.tint));
+    set_vec3(gl_, sky_.uniform("u_cloud_color"), rgb(sky.cloud_color));
+    gl_.Uniform4f(sky_.uniform("u_sky_params"), sky.sun_size, sky.sun_glow, sky.stars, sky.clouds);
+    gl_.Uniform1f(sky_.uniform("u_exposure"), sky.exposure);
+    gl_.Uniform1f(sky_.uniform("u_rotation"), sky.rotation * kDegToRad);
+    gl_.BindVertexArray(empty_vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    gl_.DepthMask(GL_TRUE);
+    gl_.Enable(GL_CULL_FACE);
+}
+
+void Renderer::draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass) {
+    struct Range {
+        TextureId texture;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<Range> ranges;
+    world_vertices_.clear();
+    for (const LineDraw& line : list.lines) {
+        if (line.points.size() < 2) continue;
+        if (!(camera.culling_mask & (1u << (line.layer & 31)))) continue;
+        std::vector<Vec3> pts = line.points;
+        if (line.loop) pts.push_back(pts.front());
+        const std::size_t n = pts.size();
+        std::vector<float> along(n, 0);
+        for (std::size_t i = 1; i < n; ++i) along[i] = along[i - 1] + distance(pts[i], pts[i - 1]);
+        const float total = std::max(along.back(), 1e-4f);
+        std::vector<WorldVertex> left(n), right(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            Vec3 tangent = (pts[std::min(i + 1, n - 1)] - pts[i == 0 ? 0 : i - 1]).normalized();
+            Vec3 normal = line.alignment == LineAlignment::flat
+                              ? Vec3::up()
+                              : (pass.position - pts[i]).normalized();
+            Vec3 side = cross(tangent, normal).normalized();
+            float t = along[i] / total;
+            float half = (line.width_start + (line.width_end - line.width_start) * t) * 0.5f;
+            Color c = lerp(line.color_start, line.color_end, t);
+            float v = along[i] / std::max(line.texture_tile_length, 1e-3f);
+            Vec3 a = pts[i] - side * half, b = pts[i] + side * half;
+            left[i] = {a.x, a.y, a.z, 0, v, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+            right[i] = {b.x, b.y, b.z, 1, v, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+        }
+        auto first = static_cast<GLint>(world_vertices_.size());
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            world_vertices_.insert(world_vertices_.end(), {left[i], right[i], right[i + 1], left[i],
+                                                           right[i + 1], left[i + 1]});
+        }
+        ranges.push_back(
+            {line.texture, first, static_cast<GLsizei>(world_vertices_.size()) - first});
+    }
+    if (ranges.empty()) return;
+    upload_dynamic(world_buffer_, world_vertices_.data(),
+                   world_vertices_.size() * sizeof(WorldVertex));
+    unlit_.use();
+    set_environment_uniforms(unlit_, list.environment, pass);
+    gl_.UniformMatrix4fv(unlit_.uniform("u_view_proj"), 1, GL_FALSE, pass.view_proj.data());
+    gl_.Uniform1f(unlit_.uniform("u_shape"), 0);
+    gl_.Uniform1i(unlit_.uniform("u_texture"), 0);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.DepthMask(GL_FALSE);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Enable(GL_POLYGON_OFFSET_FILL);
+    gl_.PolygonOffset(-1, -4);
+    gl_.BindVertexArray(world_buffer_.vao);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    for (const Range& r : ranges) {
+        gl_.BindTexture(GL_TEXTURE_2D, gl_texture(r.texture));
+        gl_.DrawArrays(GL_TRIANGLES, r.first, r.count);
+        ++stats_.draw_calls;
+    }
+    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+    gl_.Disable(GL_BLEND);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Enable(GL_CULL_FACE);
+}
+
+void Renderer::draw_particles(const DrawList& list, const CameraView& camera,
+                              const CameraPass& pass) {
+    struct Range {
+        ParticleShape shape;
+        bool additive;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<Range> ranges;
+    world_vertices_.clear();
+    const Vec3 cam_right = camera.rotation * Vec3::right();
+    const Vec3 cam_up = camera.rotation * Vec3::up();
+    for (const ParticleBatch& batch : list.particles) {
+        if (batch.particles.empty()) continue;
+        if (!(camera.culling_mask & (1u << (batch.layer & 31)))) continue;
+        auto first = static_cast<GLint>(world_vertices_.size());
+        for (const Particle& p : batch.particles) {
+            Vec3 across, along;
+            if (batch.shape == ParticleShape::streak) {
+                float speed = p.velocity.length();
+                Vec3 axis = speed > 1e-4f ? p.velocity / speed : Vec3{0, -1, 0};
+                Vec3 side = cross(axis, (pass.position - p.position).normalized()).normalized();
+                across = side * (p.size * 0.125f);
+                along = axis * (std::max(p.size, speed * 0.035f) * 0.5f);
+            } else {
+                float angle = p.rotation * kDegToRad;
+                float c = std::cos(angle), s = std::sin(angle);
+                across = (cam_right * c + cam_up * s) * (p.size * 0.5f);
+                along = (cam_up * c - cam_right * s) * (p.size * 0.5f);
+            }
+            const std::uint8_t r = byte(p.color.r), g = byte(p.color.g), b = byte(p.color.b),
+                               a = byte(p.color.a);
+            auto vertex = [&](Vec3 q, float u, float v) {
+                return WorldVertex{q.x, q.y, q.z, u, v, r, g, b, a};
+            };
+            WorldVertex v00 = vertex(p.position - across - along, 0, 0);
+            WorldVertex v10 = vertex(p.position + across - along, 1, 0);
+            WorldVertex v11 = vertex(p.position + across + along, 1, 1);
+            WorldVertex v01 = vertex(p.position - across + along, 0, 1);
+            world_vertices_.insert(world_vertices_.end(), {v00, v10, v11, v00, v11, v01});
+        }
+        ranges.push_back({batch.shape, batch.additive, first,
+                          static_cast<GLsizei>(world_vertices_.size()) - first});
+    }
+    if (ranges.empty()) return;
+    upload_dynamic(world_buffer_, world_vertices_.data(),
+                   world_vertices_.size() * sizeof(WorldVertex));
+    unlit_.use();
+    set_environment_uniforms(unlit_, list.environment, pass);
+    gl_.UniformMatrix4fv(unlit_.uniform("u_view_proj"), 1, GL_FALSE, pass.view_proj.data());
+    gl_.Uniform1i(unlit_.uniform("u_texture"), 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(0));
+    gl_.Enable(GL_BLEND);
+    gl_.DepthMask(GL_FALSE);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.BindVertexArray(world_buffer_.vao);
+    for (const Range& r : ranges) {
+        if (r.additive)
+            gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                  GL_ONE_MINUS_SRC_ALPHA);
+        float shape = r.shape == ParticleShape::soft_dot ? 1.0f
+                      : r.shape == ParticleShape::streak ? 2.0f
+                                                         : 3.0f;
+        gl_.Uniform1f(unlit_.uniform("u_shape"), shape);
+        gl_.DrawArrays(GL_TRIANGLES, r.first, r.count);
+        ++stats_.draw_calls;
+    }
+    gl_.Disable(GL_BLEND);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Enable(GL_CULL_FACE);
+}
+
+// ---------------------------------------------------------------------------------------
+// UI
+
+namespace {
+
+struct UiCorner {
+    float x, y, u, v;
+};
+
+// The polygon a quad shows, before rotation: the whole rect, a part of it, or a pie.
+std::vector<UiCorner> ui_fill_polygon(const UiQuad& q, Rect uv) {
+    const Rect r = q.rect;
+    auto corner = [&](float fx, float fy) {
+        return UiCorner{r.x + r.w * fx, r.y + r.h * fy, uv.x + uv.w * fx, uv.y + uv.h * fy};
+    };
+    const float amount = std::clamp(q.fill_amount, 0.0f, 1.0f);
+    float x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+    switch (q.fill) {
+        case FillMethod::none:
+            break;
+        case FillMethod::horizontal:
+            if (q.fill_origin == FillOrigin::right)
+                x0 = 1 - amount;
+            else
+                x1 = amount;
+            break;
+        case FillMethod::vertical:
+            if (q.fill_origin == FillOrigin::top)
+                y1 = amount;
+            else
+                y0 = 1 - amount;
+            break;
+        case FillMethod::radial360: {
+            if (amount <= 0) return {};
+            if (amount >= 1) break;
+            // A pie from the centre, starting at the origin edge's middle.
+            Vec2 start = q.fill_origin == FillOrigin::bottom ? Vec2{0, 1}
+                         : q.fill_origin == FillOrigin::top  ? Vec2{0, -1}
+                         : q.fill_origin == FillOrigin::left ? Vec2{-1, 0}
+                                                             : Vec2{1, 0};
+            const float sense = q.fill_clockwise ? 1.0f : -1.0f;
+            const float hw = r.w * 0.5f, hh = r.h * 0.5f;
+            const float total = amount * kTwoPi;
+            auto angle_of = [&](Vec2 v) {
+                float cr = start.x * v.y - start.y * v.x;  // > 0: clockwise on screen
+                float a = std::atan2(cr * sense, start.x * v.x + start.y * v.y);
+                return a < 0 ? a + kTwoPi : a;
+            };
+            auto on_edge = [&](float a) {
+                float c = std::cos(a * sense), s = std::sin(a * sense);
+                Vec2 d{start.x * c - start.y * s, start.x * s + start.y * c};
+                float t = std::min(std::abs(d.x) > 1e-6f ? hw / std::abs(d.x) : 1e30f,
+                                   std::abs(d.y) > 1e-6f ? hh / std::abs(d.y) : 1e30f);
+                return Vec2{d.x * t, d.y * t};
+            };
+            std::vector<float> angles{0, total};
+            for (Vec2 c : {Vec2{hw, hh}, Vec2{-hw, hh}, Vec2{hw, -hh}, Vec2{-hw, -hh}}) {
+                float a = angle_of(c);
+                if (a > 0 && a < total) angles.push_back(a);
+            }
+            std::sort(angles.begin(), angles.end());
+            std::vector<UiCorner> fan;
+            fan.push_back(corner(0.5f, 0.5f));
+            for (float a : angles) {
+                Vec2 p = on_edge(a);
+                fan.push_back(
+                    corner(0.5f + p.x / std::max(r.w, 1e-6f), 0.5f + p.y / std::max(r.h, 1e-6f)));
+            }
+            return fan;  // a fan: centre first
+        }
+    }
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
+}
+
+}  // namespace
+
+void Renderer::draw_ui(const DrawList& list, int width, int height) {
+    if (list.ui.empty()) return;
+    struct Batch {
+        GLuint texture;
+        std::optional<Rect> clip;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<Batch> batches;
+    ui_vertices_.clear();
+    auto begin_batch = [&](GLuint texture, const std::optional<Rect>& clip) {
+        if (batches.empty() || batches.back().texture != texture || batches.back().clip != clip)
+            batches.push_back({texture, clip, static_cast<GLint>(ui_vertices_.size()), 0});
+    };
+    auto end_batch = [&]() {
+        batches.back().count = static_cast<GLsizei>(ui_vertices_.size()) - batches.back().first;
+    };
+
+    for (const UiItem& item : list.ui) {
+        if (const auto* q = std::get_if<UiQuad>(&item)) {
+            if (q->color.a <= 0) continue;
+            Rect uv = q->uv;
+            bool flip = q->texture != 0 && q->texture <= textures_.size() &&
+                        textures_[q->texture - 1].flip_y;
+            if (flip) uv = {uv.x, 1 - uv.y, uv.w, -uv.h};
+            std::vector<UiCorner> poly = ui_fill_polygon(*q, uv);
+            if (poly.size() < 3) continue;
+            if (q->rotation != 0) {
+                float a = q->rotation * kDegToRad, c = std::cos(a), s = std::sin(a);
+                float px = q->rect.x + q->rect.w * q->pivot.x;
+                float py = q->rect.y + q->rect.h * q->pivot.y;
+                for (UiCorner& k : poly) {
+                    float dx = k.x - px, dy = k.y - py;
+                    k.x = px + dx * c - dy * s;
+                    k.y = py + dx * s + dy * c;
+                }
+            }
+            const std::uint8_t r = byte(q->color.r), g = byte(q->color.g), b = byte(q->color.b),
+                               al = byte(q->color.a);
+            begin_batch(gl_texture(q->texture), q->clip);
+            // Both shapes are fans around their first corner.
+            for (std::size_t i = 1; i + 1 < poly.size(); ++i)
+                for (const UiCorner& k : {poly[0], poly[i], poly[i + 1]})
+                    ui_vertices_.push_back({k.x, k.y, k.u, k.v, r, g, b, al});
+            end_batch();
+        } else if (const auto* t = std::get_if<UiText>(&item)) {
+            if (t->color.a <= 0 || t->text.empty()) continue;
+            TextLayout layout = font_.layout(*t);
+            if (layout.glyphs.empty()) continue;
+            TextureId atlas = font_texture(layout.atlas_size);
+            const std::uint8_t r = byte(t->color.r), g = byte(t->color.g), b = byte(t->color.b),
+                               al = byte(t->color.a);
+            begin_batch(gl_texture(atlas), t->clip);
+            for (const GlyphQuad& gq : layout.glyphs) {
+                const Rect s = gq.screen, u = gq.uv;
+                UiVertex v00{s.x, s.y, u.x, u.y, r, g, b, al};
+                UiVertex v10{s.x + s.w, s.y, u.x + u.w, u.y, r, g, b, al};
+                UiVertex v11{s.x + s.w, s.y + s.h, u.x + u.w, u.y + u.h, r, g, b, al};
+                UiVertex v01{s.x, s.y + s.h, u.x, u.y + u.h, r, g, b, al};
+                ui_vertices_.insert(ui_vertices_.end(), {v00, v10, v11, v00, v11, v01});
+            }
+            end_batch();
+        }
+    }
+    if (ui_vertices_.empty()) return;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(0, 0, width, height);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+    ui_.use();
+    gl_.Uniform2f(ui_.uniform("u_screen"), static_cast<float>(width), static_cast<float>(height));
+    gl_.Uniform1i(ui_.uniform("u_texture"), 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindVertexArray(ui_buffer_.vao);
+    for (const Batch& b : batches) {
+        if (b.count == 0) continue;
+        if (b.clip) {
+            const Rect c = *b.clip;
+            gl_.Enable(GL_SCISSOR_TEST);
+            gl_.Scissor(static_cast<GLint>(std::floor(c.x)),
+                        static_cast<GLint>(std::floor(static_cast<float>(height) - c.y - c.h)),
+                        static_cast<GLsizei>(std::ceil(std::max(c.w, 0.0f))),
+                        static_cast<GLsizei>(std::ceil(std::max(c.h, 0.0f))));
+        } else {
+            gl_.Disable(GL_SCISSOR_TEST);
+        }
+        gl_.BindTexture(GL_TEXTURE_2D, b.texture);
+        gl_.DrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats_.draw_calls;
+    }
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_BLEND);
+}
+
+Image Renderer::read_pixels(int width, int height) const {
+    Image image{width, height, {}};
+    image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    // GL rows run from the bottom; images from the top. The window is opaque.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+    return image;
+}
+
+}  // namespace tg::gl

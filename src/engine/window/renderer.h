@@ -1,0 +1,134 @@
+#pragma once
+// The forward renderer: draws a DrawList with the current GL context. It owns the GPU side
+// of meshes, textures, render targets and baked fonts; everything per frame comes in the
+// list. One instance per context, created after the context is current.
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/window/draw_list.h"
+#include "engine/window/font_atlas.h"
+#include "engine/window/gl_api.h"
+#include "engine/window/image_io.h"
+#include "engine/window/mesh_library.h"
+#include "engine/window/shader_program.h"
+
+namespace tg::gl {
+
+struct RenderStats {
+    int draw_calls = 0;
+    int triangles = 0;
+    int meshes_culled = 0;
+};
+
+class Renderer {
+  public:
+    explicit Renderer(const GlApi& gl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders and makes the built-in resources; false with a message on failure.
+    bool init(std::string* error);
+
+    // Meshes: the built-in kinds are made on first use.
+    MeshId mesh(MeshKind kind);
+    MeshId upload_mesh(const MeshData& data);
+
+    // Textures: RGBA rows from the top. Repeat wraps (tiled ground), else clamps (sprites).
+    TextureId upload_texture(const Image& image, bool repeat = false, bool mipmaps = true);
+    TextureId load_texture(const std::string& path, std::string* error, bool repeat = false);
+    void update_texture(TextureId id, const Image& image);
+    Vec2 texture_size(TextureId id) const;
+
+    // An offscreen colour target whose texture a UI quad or material can show.
+    RenderTargetId create_render_target(int width, int height);
+    void resize_render_target(RenderTargetId id, int width, int height);
+    TextureId render_target_texture(RenderTargetId id) const;
+
+    FontAtlas& font() { return font_; }
+    // Why texts are not drawn, when the font could not be loaded (else empty).
+    const std::string& font_error() const { return font_error_; }
+
+    // Draws every camera, then the UI, into the window's framebuffer of this size.
+    void render(const DrawList& list, int width, int height);
+    const RenderStats& stats() const { return stats_; }
+
+    // The window's framebuffer as drawn (before it is presented).
+    Image read_pixels(int width, int height) const;
+
+  private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei index_count = 0;
+        Vec3 bounds_min, bounds_max;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        bool flip_y = false;  // render targets store rows from the bottom
+    };
+    struct GpuTarget {
+        GLuint fbo = 0, depth = 0;
+        TextureId color = 0;
+        int width = 0, height = 0;
+    };
+    struct CameraPass {
+        Mat4 view, projection, view_proj;
+        Vec3 position, forward;
+        int target_width = 0, target_height = 0;
+    };
+    struct DynamicBuffer {
+        GLuint vao = 0, vbo = 0;
+        std::size_t capacity = 0;
+    };
+    struct WorldVertex {
+        float x, y, z, u, v;
+        std::uint8_t r, g, b, a;
+    };
+    struct UiVertex {
+        float x, y, u, v;
+        std::uint8_t r, g, b, a;
+    };
+
+    void make_dynamic_buffer(DynamicBuffer& buffer, bool ui);
+    void upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes);
+    void make_shadow_map();
+    void shadow_pass(const DrawList& list, const CameraView& main_camera, int width, int height);
+    void camera_pass(const DrawList& list, const CameraView& camera, int width, int height);
+    void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
+                     bool transparent);
+    void draw_sky(const SkyParams& sky, const CameraPass& pass);
+    void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
+    void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);
+    void draw_ui(const DrawList& list, int width, int height);
+    void set_environment_uniforms(ShaderProgram& program, const Environment& env,
+                                  const CameraPass& pass);
+    bool visible(const GpuMesh& mesh, const Mat4& world, const Mat4& view_proj) const;
+    GLuint gl_texture(TextureId id) const;
+    TextureId font_texture(int atlas_size);
+
+    const GlApi& gl_;
+    ShaderProgram lit_, depth_, sky_, unlit_, ui_;
+    std::vector<GpuMesh> meshes_;  // MeshId - 1
+    std::map<MeshKind, MeshId> builtin_meshes_;
+    std::vector<GpuTexture> textures_;  // TextureId - 1; the first is plain white
+    std::vector<GpuTarget> targets_;    // RenderTargetId - 1
+    std::map<int, std::pair<TextureId, int>> font_textures_;  // size -> texture, revision
+    TextureId white_ = 0;
+    GLuint empty_vao_ = 0;
+    DynamicBuffer world_buffer_, ui_buffer_;
+    GLuint shadow_fbo_ = 0, shadow_texture_ = 0;
+    int shadow_size_ = 2048;
+    Mat4 shadow_matrix_;
+    bool shadows_active_ = false;
+    FontAtlas font_;
+    std::string font_error_;
+    RenderStats stats_;
+    std::vector<WorldVertex> world_vertices_;
+    std::vector<UiVertex> ui_vertices_;
+};
+
+}  // namespace tg::gl

@@ -1,0 +1,353 @@
+#include "engine/window/shader_program.h"
+
+#include <vector>
+
+namespace tg::gl {
+
+ShaderProgram::~ShaderProgram() {
+    if (program_ && gl_) gl_->DeleteProgram(program_);
+}
+
+std::string ShaderProgram::prefixed(GlProfile profile, const char* source) {
+    std::string header = profile == GlProfile::es
+                             ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                               "precision highp sampler2D;\nprecision highp sampler2DShadow;\n"
+                             : "#version 330 core\n";
+    return header + source;
+}
+
+static GLuint compile_stage(const GlApi& gl, GLenum stage, const std::string& source,
+                            std::string* log) {
+    GLuint shader = gl.CreateShader(stage);
+    const char* text = source.c_str();
+    gl.ShaderSource(shader, 1, &text, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> buffer(static_cast<std::size_t>(length > 1 ? length : 1));
+        gl.GetShaderInfoLog(shader, length, nullptr, buffer.data());
+        *log = buffer.data();
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool ShaderProgram::build(const GlApi& gl, const char* name, const char* vertex_source,
+                          const char* fragment_source, std::string* error) {
+    gl_ = &gl;
+    std::string log;
+    GLuint vs = compile_stage(gl, GL_VERTEX_SHADER, prefixed(gl.profile, vertex_source), &log);
+    if (!vs) {
+        if (error) *error = std::string("shader ") + name + " (vertex): " + log;
+        return false;
+    }
+    GLuint fs = compile_stage(gl, GL_FRAGMENT_SHADER, prefixed(gl.profile, fragment_source), &log);
+    if (!fs) {
+        gl.DeleteShader(vs);
+        if (error) *error = std::string("shader ") + name + " (fragment): " + log;
+        return false;
+    }
+    GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> buffer(static_cast<std::size_t>(length > 1 ? length : 1));
+        gl.GetProgramInfoLog(program, length, nullptr, buffer.data());
+        if (error) *error = std::string("shader ") + name + " (link): " + buffer.data();
+        gl.DeleteProgram(program);
+        return false;
+    }
+    program_ = program;
+    uniforms_.clear();
+    return true;
+}
+
+GLint ShaderProgram::uniform(const char* name) {
+    auto it = uniforms_.find(name);
+    if (it != uniforms_.end()) return it->second;
+    GLint location = gl_->GetUniformLocation(program_, name);
+    uniforms_.emplace(name, location);
+    return location;
+}
+
+namespace shaders {
+
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_shadow_matrix;
+uniform vec4 u_uv_transform;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_shadow;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv * u_uv_transform.zw + u_uv_transform.xy;
+    v_color = a_color;
+    v_shadow = u_shadow_matrix * world;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+// Fog and lighting are shared by the lit and unlit programs.
+#define TG_FOG_GLSL                                                                             \
+    "uniform vec4 u_fog;\n"                                                                     \
+    "uniform vec3 u_fog_color;\n"                                                               \
+    "uniform vec3 u_camera_pos;\n"                                                              \
+    "vec3 apply_fog(vec3 color, vec3 world) {\n"                                                \
+    "    float mode = u_fog.x;\n"                                                               \
+    "    if (mode < 0.5) return color;\n"                                                       \
+    "    float d = length(world - u_camera_pos);\n"                                             \
+    "    float f;\n"                                                                            \
+    "    if (mode < 1.5) f = clamp((u_fog.w - d) / max(u_fog.w - u_fog.z, 0.001), 0.0, 1.0);\n" \
+    "    else if (mode < 2.5) f = exp(-u_fog.y * d);\n"                                         \
+    "    else { float k = u_fog.y * d; f = exp(-k * k); }\n"                                    \
+    "    return mix(u_fog_color, color, f);\n"                                                  \
+    "}\n"
+
+const char* const kLitFragment = TG_FOG_GLSL R"(
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform vec3 u_emission;
+uniform float u_unlit;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform vec3 u_ambient;
+uniform sampler2DShadow u_shadow_map;
+uniform float u_shadow_strength;
+uniform vec2 u_shadow_texel;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_shadow;
+out vec4 frag_color;
+
+float light_visibility(float ndl) {
+    if (u_shadow_strength <= 0.0) return 1.0;
+    vec3 p = v_shadow.xyz / v_shadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0015 + 0.003 * (1.0 - ndl);
+    float z = p.z - bias;
+    float sum = 0.0;
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * u_shadow_texel, z));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * u_shadow_texel, z));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * u_shadow_texel, z));
+    sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * u_shadow_texel, z));
+    return mix(1.0, sum * 0.25, u_shadow_strength);
+}
+
+void main() {
+    vec4 tex = texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
+    vec3 paint = mix(vec3(1.0), u_color.rgb, v_color.a);
+    vec3 base = v_color.rgb * paint * tex.rgb;
+    float alpha = u_color.a * tex.a;
+    vec3 color;
+    if (u_unlit > 0.5) {
+        color = base;
+    } else {
+        vec3 n = normalize(v_normal);
+        float ndl = max(dot(n, u_light_dir), 0.0);
+        float visible = light_visibility(ndl);
+        vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);
+        vec3 to_eye = normalize(u_camera_pos - v_world);
+        vec3 half_way = normalize(u_light_dir + to_eye);
+        float spec = pow(max(dot(n, half_way), 0.0), 40.0) * ndl * 0.25;
+        color = base * (sky_fill + u_light_color * ndl * visible) + u_light_color * spec * visible;
+    }
+    color += u_emission;
+    frag_color = vec4(apply_fog(color, v_world), alpha);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+)";
+
+const char* const kDepthFragment = R"(
+out vec4 frag_color;
+void main() { frag_color = vec4(1.0); }
+)";
+
+const char* const kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_tint;
+uniform vec3 u_cloud_color;
+uniform vec4 u_sky_params;  // sun size, glow, stars, clouds
+uniform float u_exposure;
+uniform float u_rotation;   // radians
+in vec2 v_ndc;
+out vec4 frag_color;
+
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = hash(vec3(i, 0.0));
+    float b = hash(vec3(i + vec2(1.0, 0.0), 0.0));
+    float c = hash(vec3(i + vec2(0.0, 1.0), 0.0));
+    float d = hash(vec3(i + vec2(1.0, 1.0), 0.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+float fbm(vec2 p) {
+    float sum = 0.0;
+    float amp = 0.5;
+    for (int i = 0; i < 4; ++i) {
+        sum += amp * noise(p);
+        p = p * 2.03 + vec2(1.7, 9.2);
+        amp *= 0.5;
+    }
+    return sum;
+}
+
+void main() {
+    vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+    float cr = cos(u_rotation);
+    float sr = sin(u_rotation);
+    dir = vec3(cr * dir.x - sr * dir.z, dir.y, sr * dir.x + cr * dir.z);
+
+    vec3 color;
+    if (dir.y >= 0.0) color = mix(u_horizon, u_zenith, pow(min(dir.y, 1.0), 0.6));
+    else color = mix(u_horizon, u_ground, min(1.0, -dir.y * 4.0));
+
+    float above = smoothstep(-0.02, 0.06, dir.y);
+    if (u_sky_params.z > 0.0) {
+        vec3 cell = floor(dir * 220.0);
+        float h = hash(cell);
+        float star = step(0.9965, h) * (0.5 + 0.5 * hash(cell + 7.0));
+        color += vec3(star) * u_sky_params.z * above;
+    }
+
+    float d = dot(dir, normalize(u_sun_dir));
+    float size = u_sky_params.x;
+    if (size > 0.0) {
+        float disc = smoothstep(cos(size), cos(size * 0.8), d);
+        color = mix(color, u_sun_color * 1.6, disc * above);
+    }
+    float glow = u_sky_params.y * (pow(max(d, 0.0), 48.0) + 0.25 * pow(max(d, 0.0), 6.0));
+    color += u_sun_color * glow * above;
+
+    if (u_sky_params.w > 0.0 && dir.y > 0.0) {
+        vec2 uv = dir.xz / (dir.y + 0.12) * 1.6;
+        float n = fbm(uv);
+        float cover = u_sky_params.w;
+        float cloud = smoothstep(1.0 - cover * 0.9 - 0.05, 1.15 - cover * 0.7, n + cover * 0.25);
+        cloud *= smoothstep(0.0, 0.25, dir.y);
+        color = mix(color, u_cloud_color * (0.85 + 0.3 * n), cloud * 0.9);
+    }
+    frag_color = vec4(color * u_sky_tint * u_exposure, 1.0);
+}
+)";
+
+const char* const kUnlitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_world = a_position;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_view_proj * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kUnlitFragment = TG_FOG_GLSL R"(
+uniform sampler2D u_texture;
+uniform float u_shape;  // 0 textured ribbon, 1 soft dot, 2 streak, 3 flake
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+void main() {
+    vec4 c = v_color;
+    if (u_shape < 0.5) {
+        c *= texture(u_texture, v_uv);
+    } else if (u_shape < 1.5) {
+        float r = length(v_uv * 2.0 - 1.0);
+        c.a *= smoothstep(1.0, 0.2, r);
+    } else if (u_shape < 2.5) {
+        float across = 1.0 - abs(v_uv.x * 2.0 - 1.0);
+        float along = smoothstep(0.0, 0.3, v_uv.y) * smoothstep(1.0, 0.7, v_uv.y);
+        c.a *= across * along;
+    }
+    if (c.a < 0.004) discard;
+    frag_color = vec4(apply_fog(c.rgb, v_world), c.a);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
+                       0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+uniform sampler2D u_texture;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+void main() { frag_color = texture(u_texture, v_uv) * v_color; }
+)";
+
+#undef TG_FOG_GLSL
+
+}  // namespace shaders
+
+}  // namespace tg::gl

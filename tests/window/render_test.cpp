@@ -1,0 +1,225 @@
+// Rendering into a hidden window and reading the picture back.
+#include <gtest/gtest.h>
+
+#include "engine/window/showcase_scene.h"
+#include "window/offscreen_window.h"
+
+namespace tg::gl {
+namespace {
+
+using testing::keep_picture;
+using testing::mean_colour;
+
+// A red box on a green plane, seen from above and behind, under the given sky.
+DrawList box_on_plane(Renderer& renderer, const SkyParams& sky) {
+    DrawList list;
+    list.environment.sky = sky;
+    MeshDraw plane;
+    plane.mesh = renderer.mesh(MeshKind::plane);
+    plane.world = Mat4::scaling({4, 1, 4});
+    plane.material.color = {0.2f, 0.7f, 0.2f, 1};
+    list.meshes.push_back(plane);
+    MeshDraw box;
+    box.mesh = renderer.mesh(MeshKind::box);
+    box.world = Mat4::trs({0, 1, 0}, Quat::euler(0, 30, 0), {2, 2, 2});
+    box.material.color = {0.9f, 0.1f, 0.1f, 1};
+    list.meshes.push_back(box);
+    CameraView camera;
+    camera.position = {0, 4, -9};
+    camera.rotation = Quat::look_rotation(Vec3{0, 1.5f, 0} - camera.position);
+    list.cameras.push_back(camera);
+    return list;
+}
+
+TEST(Render, BoxOnPlaneUnderDaySkyShowsSkyBoxAndGround) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "box_on_plane_day");
+    const int w = image.width, h = image.height;
+    ASSERT_EQ(w, window->width());
+
+    auto sky = mean_colour(image, 0, 0, w, h / 10);
+    auto box = mean_colour(image, w / 2 - 8, h / 2 - 4, 16, 16);
+    auto ground = mean_colour(image, 0, h - h / 10, w, h / 10);
+    EXPECT_GT(sky.b, sky.r) << "the day sky is blue at the top";
+    EXPECT_GT(sky.brightness(), 0.4);
+    EXPECT_GT(box.r, 2 * box.g) << "the red box is in the middle of the view";
+    EXPECT_GT(ground.g, ground.r) << "the green plane fills the bottom";
+    EXPECT_GT(ground.g, ground.b);
+}
+
+TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
+    TG_REQUIRE_WINDOW(window);
+    auto sky_mean = [&](const SkyParams& sky, const char* name) {
+        DrawList list = box_on_plane(window->renderer(), sky);
+        window->draw(list);
+        keep_picture(*window, name);
+        Image image = window->capture();
+        return mean_colour(image, 0, 0, image.width, image.height / 4);
+    };
+    auto day = sky_mean(SkyParams::day(), "sky_day");
+    auto night = sky_mean(SkyParams::night(), "sky_night");
+    auto rain = sky_mean(SkyParams::rain(), "sky_rain");
+    EXPECT_GT(day.brightness() - night.brightness(), 0.35);
+    EXPECT_LT(night.brightness(), 0.15);
+    // Overcast is grey: no channel stands out the way the clear day's blue does.
+    EXPECT_LT(rain.b - rain.r, (day.b - day.r) * 0.5);
+}
+
+TEST(Render, TextDrawsInsideItsRectOnly) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list;
+    CameraView camera;
+    camera.clear = CameraClear::solid_color;
+    camera.background = Color::black();
+    list.cameras.push_back(camera);
+    UiText text;
+    text.text = "Level 12 complete";
+    text.rect = {20, 40, 280, 40};
+    text.font_size = 24;
+    text.color = Color::white();
+    text.vertical_align = TextVerticalAlign::middle;
+    list.ui.push_back(text);
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "text");
+    ASSERT_TRUE(window->renderer().font_error().empty()) << window->renderer().font_error();
+
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            bool lit = image.rgba[static_cast<std::size_t>((y * image.width + x) * 4)] > 128;
+            bool in_rect = x >= 20 && x < 300 && y >= 40 && y < 80;
+            (in_rect ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_GT(inside, 300) << "the glyphs are drawn";
+    EXPECT_EQ(outside, 0) << "nothing spills out of the text's rect";
+}
+
+TEST(Render, FilledImagesCoverTheRightPart) {
+    TG_REQUIRE_WINDOW(window);
+    struct Case {
+        const char* name;
+        FillMethod method;
+        FillOrigin origin;
+        float amount;
+        bool clockwise;
+        // Which quarters of the rect are coloured: top left, top right, bottom left, bottom right.
+        bool tl, tr, bl, br;
+    };
+    const Case cases[] = {
+        {"horizontal half from the left", FillMethod::horizontal, FillOrigin::left, 0.5f, true,
+         true, false, true, false},
+        {"horizontal half from the right", FillMethod::horizontal, FillOrigin::right, 0.5f, true,
+         false, true, false, true},
+        {"vertical half from the bottom", FillMethod::vertical, FillOrigin::bottom, 0.5f, true,
+         false, false, true, true},
+        {"radial quarter clockwise from the bottom", FillMethod::radial360, FillOrigin::bottom,
+         0.25f, true, false, false, true, false},
+        {"radial quarter anticlockwise from the bottom", FillMethod::radial360, FillOrigin::bottom,
+         0.25f, false, false, false, false, true},
+        {"radial three quarters clockwise from the top", FillMethod::radial360, FillOrigin::top,
+         0.75f, true, false, true, true, true},
+        {"radial empty", FillMethod::radial360, FillOrigin::bottom, 0.0f, true, false, false, false,
+         false},
+        {"radial full", FillMethod::radial360, FillOrigin::bottom, 1.0f, true, true, true, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        CameraView camera;
+        camera.clear = CameraClear::solid_color;
+        list.cameras.push_back(camera);
+        UiQuad quad;
+        quad.rect = {100, 40, 100, 100};
+        quad.color = {1, 1, 0, 1};
+        quad.fill = c.method;
+        quad.fill_origin = c.origin;
+        quad.fill_amount = c.amount;
+        quad.fill_clockwise = c.clockwise;
+        list.ui.push_back(quad);
+        window->draw(list);
+        Image image = window->capture();
+        auto filled = [&](int qx, int qy) {
+            // The middle of each quarter, away from the pie's edges.
+            return mean_colour(image, 100 + qx * 50 + 15, 40 + qy * 50 + 15, 20, 20).r > 0.5;
+        };
+        EXPECT_EQ(filled(0, 0), c.tl) << c.name << ": top left";
+        EXPECT_EQ(filled(1, 0), c.tr) << c.name << ": top right";
+        EXPECT_EQ(filled(0, 1), c.bl) << c.name << ": bottom left";
+        EXPECT_EQ(filled(1, 1), c.br) << c.name << ": bottom right";
+    }
+}
+
+TEST(Render, CameraIntoRenderTargetShowsUprightInTheUi) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& r = window->renderer();
+    static RenderTargetId target = r.create_render_target(64, 64);
+    DrawList list;
+    // The offscreen camera looks straight along +Z at a red box in the upper part of its view.
+    CameraView offscreen;
+    offscreen.position = {0, 0, -10};
+    offscreen.target = target;
+    offscreen.clear = CameraClear::solid_color;
+    offscreen.background = {0, 0, 1, 1};
+    offscreen.depth = -1;
+    list.cameras.push_back(offscreen);
+    MeshDraw box;
+    box.mesh = r.mesh(MeshKind::box);
+    box.world = Mat4::trs({0, 2, 0}, {}, {8, 2, 1});
+    box.material = {Color{1, 0, 0, 1}, 0, {}, {1, 1}, Color::black(), true};
+    list.meshes.push_back(box);
+    CameraView screen;
+    screen.clear = CameraClear::solid_color;
+    screen.culling_mask = 0;  // draws nothing of the world itself
+    list.cameras.push_back(screen);
+    UiQuad raw_image;
+    raw_image.rect = {10, 10, 128, 128};
+    raw_image.texture = r.render_target_texture(target);
+    list.ui.push_back(raw_image);
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "render_target");
+    auto upper = mean_colour(image, 60, 40, 20, 10);
+    auto lower = mean_colour(image, 60, 110, 20, 10);
+    EXPECT_GT(upper.r, 0.8) << "the box is at the top of the raw image";
+    EXPECT_GT(lower.b, 0.8) << "the background shows below it";
+}
+
+TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {
+    TG_REQUIRE_WINDOW(window);
+    struct Case {
+        ShowcaseWeather weather;
+        const char* name;
+    };
+    for (const Case& c : {Case{ShowcaseWeather::day, "showcase_day"},
+                          Case{ShowcaseWeather::night, "showcase_night"},
+                          Case{ShowcaseWeather::rain, "showcase_rain"},
+                          Case{ShowcaseWeather::snow, "showcase_snow"}}) {
+        ShowcaseScene scene(window->renderer(), c.weather);
+        scene.update(1.0f / 30);
+        DrawList list;
+        scene.fill(list, window->width(), window->height());
+        window->draw(list);
+        keep_picture(*window, c.name);
+        Image image = window->capture();
+        // Many distinct colours: a picture, not a cleared screen.
+        std::vector<bool> seen(1 << 15);
+        int distinct = 0;
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+            int key = (image.rgba[i] >> 3) << 10 | (image.rgba[i + 1] >> 3) << 5 |
+                      (image.rgba[i + 2] >> 3);
+            if (!seen[static_cast<std::size_t>(key)]) {
+                seen[static_cast<std::size_t>(key)] = true;
+                ++distinct;
+            }
+        }
+        EXPECT_GT(distinct, 200) << c.name;
+        EXPECT_GT(window->renderer().stats().draw_calls, 20) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tg::gl
