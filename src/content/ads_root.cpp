@@ -1,0 +1,153 @@
+#include "content/ads_root.h"
+
+#include "ads/admob_manager.h"
+#include "ads/ads_controller.h"
+#include "ads/plugin_manager.h"
+#include "platform/ads_sdk.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "services/pellon_analytics.h"
+#include "services/pellon_remote_config.h"
+
+namespace tg::content {
+
+namespace {
+
+constexpr int kPluginCanvasSortOrder = 1000;
+
+Object& ui_object(World& world, const std::string& name, Object& parent, bool active = true) {
+    Object& o = world.create_object(name, &parent);
+    o.add_component<RectTransform>();
+    o.set_active(active);
+    return o;
+}
+
+Object& backdrop(World& world, const std::string& name, Object& parent, Color color) {
+    Object& o = ui_object(world, name, parent, false);
+    o.get_component<RectTransform>()->stretch();
+    o.add_component<Image>().set_color(color);
+    return o;
+}
+
+void configure_manager(AdmobManager& m, const AdsConfig& c) {
+    m._UseMediation = c._UseMediation;
+    m._ExtraErrorLogs = c._ExtraErrorLogs;
+    m.Android_AppId = c.Android_AppId;
+    m.IOS_AppId = c.IOS_AppId;
+    m.StopShowingAdsOnLowEndDevices = c.StopShowingAdsOnLowEndDevices;
+    m.minRamSize_GB = c.minRamSize_GB;
+    m.CanShowAppOpen = c.CanShowAppOpen;
+    m.CanShowAppOpenAtStartup = c.CanShowAppOpenAtStartup;
+    m.Advanced = c.Advanced;
+    m.sample_unit_ids = c.sample_unit_ids;
+    m._BannerAdUnit = c.banners;
+    m._InterstitialAdUnit = c.interstitials;
+    m._RewardedAdUnit = c.rewarded;
+    m._RewardedInterstitalAdUnit = c.rewarded_interstitials;
+    m._AppOpenAdUnit = c.app_open;
+}
+
+// The countdown panel: a box in the middle of the screen with the seconds left as a number
+// or as a filling bar.
+void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
+    ui.BlackBackgroundImageForBanners =
+        backdrop(world, "BlackBackgroundImageForBanners", canvas, Color::black());
+    ui._FullScreenBackGround =
+        backdrop(world, "_FullScreenBackGround", canvas, Color::rgba8(0, 0, 0, 200));
+
+    Object& panel = ui_object(world, "_Timer_Panel", canvas);
+    panel.get_component<RectTransform>()->place({0, 0}, {720, 360});
+    panel.add_component<Image>().set_color(Color::rgba8(30, 34, 44, 245));
+    Object& title = ui_object(world, "Title", panel);
+    title.get_component<RectTransform>()->place({0, 100}, {680, 80});
+    Text& title_text = title.add_component<Text>();
+    title_text.set_text("Ad is loading");
+    title_text.set_font_size(48);
+    title_text.set_alignment(TextAlignment::MiddleCenter);
+
+    Object& integer = ui_object(world, "LoadingType_Integer", panel);
+    integer.get_component<RectTransform>()->place({0, -40}, {680, 160});
+    Object& display = ui_object(world, "_CountdownDisplay", integer);
+    display.get_component<RectTransform>()->stretch();
+    Text& seconds = display.add_component<Text>();
+    seconds.set_text(std::to_string(ui._CountdownTime));
+    seconds.set_font_size(120);
+    seconds.set_alignment(TextAlignment::MiddleCenter);
+    ui.LoadingType_Integer = integer;
+    ui._CountdownDisplay = seconds;
+
+    Object& bar_view = ui_object(world, "LoadingType_Bar", panel, false);
+    bar_view.get_component<RectTransform>()->place({0, -40}, {600, 60});
+    Object& bar = ui_object(world, "Loading_Bar", bar_view);
+    bar.get_component<RectTransform>()->stretch();
+    bar.add_component<Image>().set_color(Color::rgba8(60, 64, 76));
+    Object& fill = ui_object(world, "Fill", bar);
+    auto* fill_rect = fill.get_component<RectTransform>();
+    fill_rect->set_anchors({0, 0}, {0, 1});
+    fill_rect->set_size_delta({0, 0});
+    fill.add_component<Image>().set_color(Color::rgba8(230, 150, 40));
+    Slider& slider = bar.add_component<Slider>();
+    slider.set_fill_rect(fill_rect);
+    slider.set_interactable(false);
+    slider.set_value(0);
+    ui._Timer_Panel = panel;
+    ui.LoadingType_Bar = bar_view;
+    ui.Loading_Bar = slider;
+}
+
+void configure_facade(AdsController& f, const AdsConfig& c, const AdsLaunchSwitches* switches) {
+    f.TestMode = switches && switches->test_mode ? *switches->test_mode : c.TestMode;
+    f.DebugMode = c.DebugMode || (switches && switches->debug_mode);
+    f.isAdMobActive = c.isAdMobActive;
+    f.isCorvaneActive = c.isCorvaneActive;
+    f.isMaxActive = c.isMaxActive;
+    f.adPriority = c.adPriority;
+    f._LoadingAdStuff.ShowLoadingBar = c.ShowLoadingBar;
+    f._LoadingAdStuff.ShowWhenLoaded = c.ShowWhenLoaded;
+    f._LoadingAdStuff.ShowBackground = c.ShowBackground;
+    f._LoadingAdStuff.PauseTimeScale = c.PauseTimeScale;
+    f._LoadingAdStuff._CountdownTime = c._CountdownTime;
+}
+
+}  // namespace
+
+void build_ads_root(World& world) {
+    const auto path = default_ads_config_path();
+    AdsConfigResult loaded = load_ads_config(path);
+    if (!loaded.error.empty()) {
+        world.log().error("Advertising configuration " + path.string() + ": " + loaded.error +
+                          "; ads are off for this run");
+    }
+    build_ads_root(world, loaded.config);
+}
+
+void build_ads_root(World& world, const AdsConfig& config) {
+    World::BuildScope scope(world);
+    Object& root = world.create_object("PluginManager");
+    root.add_component<PluginManager>();
+
+    Object& manager_object = world.create_object("AdmobManager", &root);
+    AdmobManager& manager = manager_object.add_component<AdmobManager>();
+    configure_manager(manager, config);
+
+    Object& facade_object = world.create_object("AdsController", &root);
+    AdsController& facade = facade_object.add_component<AdsController>();
+    configure_facade(facade, config, world.system<AdsLaunchSwitches>());
+    facade._admobManager = manager;
+
+    world.create_object("PellonInitializer", &root).add_component<PellonInitializer>();
+    world.create_object("PellonAnalyticsHandler", &root).add_component<PellonAnalyticsHandler>();
+    world.create_object("TallixInitializer", &root).add_component<TallixInitializer>();
+    world.create_object("PellonRemoteConfigHandler", &root)
+        .add_component<PellonRemoteConfigHandler>();
+    world.create_object("PellonMessagingHandler", &root).add_component<PellonMessagingHandler>();
+    world.create_object("InAppUpdate", &root).add_component<InAppUpdate>();
+
+    Object& canvas = world.create_object(PluginManager::kCanvasName, &root);
+    canvas.add_component<RectTransform>();
+    canvas.add_component<Canvas>().set_sort_order(kPluginCanvasSortOrder);
+    build_countdown_panel(world, canvas, facade._LoadingAdStuff);
+    root.get_component<PluginManager>()->OnValidate();
+}
+
+}  // namespace tg::content
