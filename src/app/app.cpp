@@ -8,6 +8,7 @@
 #include "app/script_driver.h"
 #include "content/scenes.h"
 #include "engine/prefs_file.h"
+#include "engine/sdk/install.h"
 #include "engine/presentation.h"
 #include "engine/ui/install.h"
 #include "platform/world.h"
@@ -97,6 +98,7 @@ int run(const Options& options) {
     file.load(world.prefs());
     apply_presets(options, world.prefs());
     world.add_system<PrefsPersistence>(file);
+    sdk::install_sdk_simulators(world, {data_dir, {}, options.ads_test_mode, options.ads_debug, {}});
 
     report_scene_loads(world);
     boot(world, options);

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/ads_root.h"
 #include "content/panels.h"
 #include "platform/world.h"
 
@@ -27,6 +28,8 @@ void register_scenes(World& world) {
     world.scenes().add(kGameplayScene, "GamePlay", build_gameplay);
 }
 
-void build_persistent_objects(World&) {}
+void build_persistent_objects(World& world) {
+    build_ads_root(world);
+}
 
 }  // namespace tg::content
