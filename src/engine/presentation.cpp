@@ -1,5 +1,6 @@
 #include "engine/presentation.h"
 
+#include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 
@@ -7,6 +8,7 @@ namespace tg {
 
 void install_presentation_systems(World& world) {
     Tweens::of(world);
+    RenderSystem::of(world);
 }
 
 }  // namespace tg
