@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ class OffscreenWindow {
         options.vsync = false;
         options.controllers = false;
         window_ = WindowBackend::open(options, &error_);
+        if (window_)
+            std::cerr << "rendering tests on " << window_->context().version << " ("
+                      << window_->context().renderer << ")\n";
     }
     std::unique_ptr<WindowBackend> window_;
     std::string error_;

@@ -221,5 +221,34 @@ TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {
     }
 }
 
+TEST(Render, TheSameShadersDrawUnderOpenGlEs) {
+    TG_REQUIRE_WINDOW(shared);  // sets the video driver up as the other tests have it
+    WindowOptions options;
+    options.width = 160;
+    options.height = 90;
+    options.hidden = true;
+    options.vsync = false;
+    options.controllers = false;
+    options.force_es = true;
+    std::string error;
+    auto es = WindowBackend::open(options, &error);
+    if (!es) GTEST_SKIP() << "no OpenGL ES context here: " << error;
+    EXPECT_EQ(es->context().profile, GlProfile::es) << es->context().version;
+
+    DrawList list = box_on_plane(es->renderer(), SkyParams::day());
+    UiText label;
+    label.text = "ES";
+    label.rect = {4, 4, 60, 30};
+    label.font_size = 20;
+    list.ui.push_back(label);
+    es->draw(list);
+    Image image = es->capture();
+    auto box = mean_colour(image, 72, 40, 16, 10);
+    auto sky = mean_colour(image, 80, 0, 80, 8);
+    EXPECT_GT(box.r, 2 * box.g);
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(mean_colour(image, 4, 4, 40, 26).brightness(), sky.brightness() * 0.2);
+}
+
 }  // namespace
 }  // namespace tg::gl

@@ -271,7 +271,7 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
     arrow.mesh = arrow_;
     float bob = 0.25f * std::sin(time_ * 3);
     arrow.world =
-        Mat4::trs({1.9f, 5.2f + bob, truck_z_ + 9}, Quat::angle_axis(-90, Vec3::up()), {2, 2, 2});
+        Mat4::trs({1.9f, 4.5f + bob, truck_z_ + 40}, Quat::angle_axis(-90, Vec3::up()), {2, 2, 2});
     arrow.material.color = {0.15f, 0.9f, 0.35f, 1};
     arrow.material.emission = {0.05f, 0.3f, 0.1f, 1};
     arrow.cast_shadows = false;
@@ -279,11 +279,12 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
 
     if (weather_particles_) weather_particles_->append_to(list);
 
-    // Driving camera behind the trailer, and a top-down minimap into its render target.
+    // A chase view from ahead and to the left of the cab, looking back along the rig, and a
+    // top-down minimap into its render target.
     CameraView driving;
-    driving.position = truck_at + Vec3{-1.2f, 6.5f, -22};
-    driving.rotation = Quat::look_rotation((truck_at + Vec3{0, 2.2f, 8}) - driving.position);
-    driving.field_of_view = 55;
+    driving.position = truck_at + Vec3{-8.5f, 3.8f, 12.5f};
+    driving.rotation = Quat::look_rotation((truck_at + Vec3{0.2f, 1.6f, -2.5f}) - driving.position);
+    driving.field_of_view = 50;
     list.cameras.push_back(driving);
     CameraView minimap;
     minimap.position = truck_at + Vec3{0, 80, 0};

@@ -61,6 +61,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
 
     std::string first_error;
     for (GlProfile profile : {GlProfile::desktop_core, GlProfile::es}) {
+        if (options.force_es && profile != GlProfile::es) continue;
         set_common_attributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile == GlProfile::es
                                                              ? SDL_GL_CONTEXT_PROFILE_ES
@@ -81,7 +82,10 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
         window_ = nullptr;
     }
     if (!context_handle_)
-        return fail("no OpenGL 3.3 core or OpenGL ES 3.0 context: " + first_error);
+        return fail(std::string(options.force_es
+                                    ? "no OpenGL ES 3.0 context: "
+                                    : "no OpenGL 3.3 core or OpenGL ES 3.0 context: ") +
+                    first_error);
 
     SDL_GL_MakeCurrent(window_, context_handle_);
     std::string load_error;
@@ -99,6 +103,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
 }
 
 WindowBackend::~WindowBackend() {
+    if (context_handle_) make_current();
     renderer_.reset();  // its GL objects go while the context is alive
     for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
     if (context_handle_) SDL_GL_DeleteContext(context_handle_);
@@ -272,16 +277,23 @@ const std::vector<WindowEvent>& WindowBackend::poll_events() {
     return events_;
 }
 
+void WindowBackend::make_current() const {
+    if (SDL_GL_GetCurrentContext() != context_handle_) SDL_GL_MakeCurrent(window_, context_handle_);
+}
+
 void WindowBackend::draw(const DrawList& list) {
+    make_current();
     refresh_size();
     renderer_->render(list, drawable_w_, drawable_h_);
 }
 
 void WindowBackend::present() {
+    make_current();
     SDL_GL_SwapWindow(window_);
 }
 
 Image WindowBackend::capture() const {
+    make_current();
     return renderer_->read_pixels(drawable_w_, drawable_h_);
 }
 

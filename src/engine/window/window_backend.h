@@ -33,6 +33,7 @@ struct WindowOptions {
     bool vsync = true;
     bool hidden = false;      // for rendering tests and screenshots
     bool controllers = true;  // open game controllers as they are connected
+    bool force_es = false;    // OpenGL ES 3.0 even where desktop core exists (as on phones)
 };
 
 enum class WindowEventType {
@@ -113,6 +114,7 @@ class WindowBackend {
     WindowBackend() = default;
     bool create(const WindowOptions& options, std::string* error);
     void refresh_size();
+    void make_current() const;
     void set_background(bool background);
     Vec2 to_pixels(float window_x, float window_y) const;
 
