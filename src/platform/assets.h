@@ -25,8 +25,12 @@ using SpritePtr = std::shared_ptr<Sprite>;
 struct AudioClip {
     std::string name;
     double length = 0;  // seconds
+    std::string path;   // the sound file under data/audio/, empty when there is none
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;
+
+// How a material's emission feeds global illumination.
+enum class GlobalIllumination { None, RealtimeEmissive, BakedEmissive, EmissiveIsBlack };
 
 // A material: a main colour and texture plus named shader properties.
 class Material {
@@ -37,11 +41,14 @@ class Material {
     Color color = Color::white();
     TexturePtr main_texture;
     Vec2 main_texture_offset{};
+    Vec2 main_texture_scale{1, 1};
     std::map<std::string, Color, std::less<>> colors;
     std::map<std::string, float, std::less<>> floats;
     std::map<std::string, TexturePtr, std::less<>> textures;
     std::set<std::string, std::less<>> keywords;
     bool emission_enabled = false;
+    GlobalIllumination global_illumination = GlobalIllumination::EmissiveIsBlack;
+    bool unlit = false;  // drawn with its colour and texture only, no light or shadow
 
     Color get_color(const std::string& property) const;
     void set_color(const std::string& property, Color value);
