@@ -2,6 +2,7 @@
 
 #include "ads/ads_controller.h"
 #include "level/game_sounds.h"
+#include "platform/tween_ui.h"
 #include "platform/world.h"
 
 namespace tg {
@@ -112,18 +113,10 @@ void LoadingPanelController::on_enable() {
         return;
     }
     bar->set_fill_amount(0);
-    Ref<Image> image(bar);
     Ref<LoadingPanelController> self(this);
-    bar_ = tween::to<float>(
-               world(), TweenTarget(*bar), [image] { return image ? image->fill_amount() : 1.0f; },
-               [image](float v) {
-                   if (image) image->set_fill_amount(v);
-               },
-               1.0f, Duration)
-               .set_ease(Ease::Linear)
-               .on_complete([self] {
-                   if (self) self->BarFilled();
-               });
+    bar_ = tween::fill_amount(*bar, 1.0f, Duration).set_ease(Ease::Linear).on_complete([self] {
+        if (self) self->BarFilled();
+    });
 }
 
 void LoadingPanelController::BarFilled() {

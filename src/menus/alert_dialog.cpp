@@ -1,5 +1,7 @@
 #include "menus/alert_dialog.h"
 
+#include <algorithm>
+
 #include "platform/world.h"
 
 namespace tg {
@@ -29,10 +31,14 @@ void AlertMessage::on_disable() {
 void AlertMessage::RegisterCloseEvent() {
     Object* panel = alertPanel.get();
     if (!panel) return;
-    PointerEventTrigger* trigger = panel->get_component<PointerEventTrigger>();
-    if (!trigger || trigger == removedTrigger_.get()) {
-        trigger = &panel->add_component<PointerEventTrigger>();
+    PointerEventTrigger* trigger = nullptr;
+    for (PointerEventTrigger* t : panel->get_components<PointerEventTrigger>()) {
+        if (!removed(t)) {
+            trigger = t;
+            break;
+        }
     }
+    if (!trigger) trigger = &panel->add_component<PointerEventTrigger>();
     Ref<AlertMessage> self(this);
     trigger->add(PointerEventType::Click, [self](const PointerEventData&) {
         if (self) self->HideAlert();
@@ -43,12 +49,18 @@ void AlertMessage::UnregisterCloseEvent() {
     Object* panel = alertPanel.get();
     if (!panel) return;
     for (PointerEventTrigger* trigger : panel->get_components<PointerEventTrigger>()) {
-        if (trigger == removedTrigger_.get()) continue;
+        if (removed(trigger)) continue;
         trigger->clear_entries();
         world().destroy(*trigger);
-        removedTrigger_ = trigger;
+        removedTriggers_.emplace_back(trigger);
         return;
     }
+}
+
+bool AlertMessage::removed(const PointerEventTrigger* trigger) {
+    std::erase_if(removedTriggers_, [](const auto& r) { return !r; });
+    return std::any_of(removedTriggers_.begin(), removedTriggers_.end(),
+                       [trigger](const auto& r) { return r.get() == trigger; });
 }
 
 void AlertMessage::ShowAlert_Ok(const std::string& title, const std::string& message) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/object.h"
@@ -57,9 +58,11 @@ class AlertMessage : public Component {
     Routine ShowAndHideAlert(float displayTime);
 
     RoutineHandle autoHideRoutine_;
-    // A trigger removed this frame lives until the frame ends; close-on-tap set again in the
-    // same frame must not go onto it.
-    Ref<PointerEventTrigger> removedTrigger_;
+    bool removed(const PointerEventTrigger* trigger);
+
+    // Triggers removed this frame live until the frame ends; close-on-tap set again in the
+    // same frame must not go onto them.
+    std::vector<Ref<PointerEventTrigger>> removedTriggers_;
 };
 
 // Stands in the gameplay scene; only gives the scene-reset button an empty click handler.
