@@ -89,6 +89,12 @@ TEST(MeshLibrary, ModelsStandOnTheGroundFacingForward) {
     EXPECT_GT(front_top, back_top + 1);
 }
 
+TEST(MeshLibrary, KindsAreFoundByName) {
+    for (MeshKind kind : kAllMeshKinds) EXPECT_EQ(mesh_kind_from_name(mesh_kind_name(kind)), kind);
+    EXPECT_EQ(mesh_kind_from_name("truck"), MeshKind::truck);
+    EXPECT_EQ(mesh_kind_from_name("spaceship"), std::nullopt);
+}
+
 TEST(MeshLibrary, PaintMarksWhatTheMaterialColours) {
     // Bodies take the material colour, tyres keep their own.
     MeshData car = build_mesh(MeshKind::car);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/window/font_atlas.h"
+#include "platform/ui.h"
 
 namespace tg::gl {
 namespace {
@@ -107,6 +108,36 @@ TEST_F(TextLayoutTest, AccentedLettersAndBrokenBytesAreDrawn) {
     EXPECT_EQ(font.layout(text("ab\xe2\x82", {0, 0, 500, 50})).glyphs.size(), 4u);
     EXPECT_EQ(decode_utf8("\xe2\x82\xac"), std::u32string(1, U'\u20ac'));
     EXPECT_EQ(decode_utf8("a\xc3"), (std::u32string{U'a', U'\ufffd'}));
+}
+
+TEST_F(TextLayoutTest, RunsAdvanceExactlyAsTheUiToolkitMeasures) {
+    // The toolkit wraps and aligns texts by its own measurement; drawn lines must be as wide.
+    std::string error;
+    auto ui_font = Font::load(UiSystem::font_path(), error);
+    ASSERT_TRUE(ui_font) << error;
+    FontAtlas shared;
+    ASSERT_TRUE(shared.load_from_memory(ui_font->file_data(), &error)) << error;
+    for (const char* line : {"Deliver the cargo", "AVAToWa, Yes", "Şoför 1,250 km", "iiiWWW"}) {
+        for (float size : {18.0f, 36.0f, 150.0f}) {
+            TextLayout run = shared.layout_run(line, {10, 50}, size);
+            EXPECT_NEAR(run.width, ui_font->measure(line, size), 0.01f * size)
+                << line << " at " << size;
+            ASSERT_FALSE(run.glyphs.empty());
+            EXPECT_NEAR(run.glyphs.front().screen.x, 10, size * 0.15f);
+            EXPECT_LT(run.glyphs.front().screen.y, 50) << "glyphs stand on the baseline";
+        }
+    }
+    // A run draws a line exactly where the same text laid out in a rect puts it.
+    UiText t = text("Garage", {10, 20, 500, 100}, 24);
+    TextLayout in_rect = font.layout(t);
+    TextLayout run =
+        font.layout_run("Garage",
+                        {10, in_rect.glyphs[0].screen.y -
+                                 font.layout_run("Garage", {10, 0}, 24).glyphs[0].screen.y},
+                        24);
+    ASSERT_EQ(run.glyphs.size(), in_rect.glyphs.size());
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+        EXPECT_NEAR(run.glyphs[i].screen.x, in_rect.glyphs[i].screen.x, 0.01f);
 }
 
 TEST(FontAtlas, MissingFontIsAClearError) {

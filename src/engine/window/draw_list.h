@@ -134,7 +134,7 @@ enum class FillMethod { none, horizontal, vertical, radial360 };
 
 // Where a fill starts: horizontal left or right, vertical bottom or top, radial from the
 // bottom, right, top or left edge's middle.
-enum class FillOrigin { left, right, bottom, top };
+enum class FillOrigin { automatic, left, right, bottom, top };  // automatic: left, bottom, bottom
 
 struct UiQuad {
     Rect rect;
@@ -142,7 +142,7 @@ struct UiQuad {
     TextureId texture = 0;
     Rect uv{0, 0, 1, 1};  // texture rows from the image's top
     FillMethod fill = FillMethod::none;
-    FillOrigin fill_origin = FillOrigin::left;
+    FillOrigin fill_origin = FillOrigin::automatic;
     float fill_amount = 1;
     bool fill_clockwise = true;
     float rotation = 0;        // degrees, clockwise on screen, about `pivot`
@@ -166,7 +166,17 @@ struct UiText {
     std::optional<Rect> clip;
 };
 
-using UiItem = std::variant<UiQuad, UiText>;
+// One line of text already laid out by the UI toolkit: drawn from the left end of its
+// baseline with the same advances and kerning the toolkit measured it with.
+struct UiTextRun {
+    std::string text;      // UTF-8, one line
+    Vec2 baseline_origin;  // pixels, top-left origin
+    float font_size = 32;  // pixels
+    Color color = Color::white();
+    std::optional<Rect> clip;
+};
+
+using UiItem = std::variant<UiQuad, UiText, UiTextRun>;
 
 struct DrawList {
     Environment environment;

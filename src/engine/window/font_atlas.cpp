@@ -101,18 +101,24 @@ bool FontAtlas::load(const std::string& ttf_path, std::string* error) {
     }
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    stbtt_fontinfo info{};
-    if (bytes.size() < 12 ||
-        !stbtt_InitFont(&info, bytes.data(), stbtt_GetFontOffsetForIndex(bytes.data(), 0))) {
-        if (error) *error = "not a TrueType font: " + ttf_path;
+    if (!load_from_memory(std::move(bytes), error)) {
+        if (error) *error += ": " + ttf_path;
         return false;
     }
-    impl_ = std::make_unique<Impl>();
-    impl_->ttf = std::move(bytes);
-    // The font info points into the bytes; re-initialise on the moved buffer.
-    stbtt_InitFont(&impl_->info, impl_->ttf.data(),
-                   stbtt_GetFontOffsetForIndex(impl_->ttf.data(), 0));
-    impl_->loaded = true;
+    return true;
+}
+
+bool FontAtlas::load_from_memory(std::vector<unsigned char> bytes, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    impl->ttf = std::move(bytes);
+    const int offset =
+        impl->ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&impl->info, impl->ttf.data(), offset)) {
+        if (error) *error = "not a TrueType font";
+        return false;
+    }
+    impl->loaded = true;
+    impl_ = std::move(impl);
     return true;
 }
 
@@ -291,6 +297,44 @@ class LineBreaker {
 
 }  // namespace
 
+// Glyph quads along one baseline from `pen`, with kerning between neighbours.
+static void place_line(FontAtlas::Impl& impl, Face& f, float factor, const std::u32string& line,
+                       float pen, float baseline, TextLayout& out) {
+    const float inv_w = 1.0f / static_cast<float>(f.page.width);
+    const float inv_h = 1.0f / static_cast<float>(f.page.height);
+    char32_t prev = 0;
+    for (char32_t cp : line) {
+        const stbtt_packedchar& pc = f.chars[static_cast<std::size_t>(f.index.at(cp))];
+        if (prev) pen += impl.kern(f, prev, cp) * factor;
+        if (pc.x1 > pc.x0 && pc.y1 > pc.y0) {
+            float x = factor == 1.0f ? std::round(pen) : pen;
+            out.glyphs.push_back(
+                {{x + pc.xoff * factor, baseline + pc.yoff * factor, (pc.xoff2 - pc.xoff) * factor,
+                  (pc.yoff2 - pc.yoff) * factor},
+                 {pc.x0 * inv_w, pc.y0 * inv_h, (pc.x1 - pc.x0) * inv_w, (pc.y1 - pc.y0) * inv_h}});
+        }
+        pen += pc.xadvance * factor;
+        prev = cp;
+    }
+}
+
+TextLayout FontAtlas::layout_run(std::string_view text, Vec2 baseline_origin, float font_size) {
+    TextLayout out;
+    if (!impl_->loaded || font_size <= 0 || text.empty()) return out;
+    Face& f = impl_->face(baked_size_for(font_size));
+    const float factor = font_size / static_cast<float>(f.page.pixel_size);
+    out.atlas_size = f.page.pixel_size;
+    std::u32string line;
+    for (char32_t cp : decode_utf8(text))
+        if (cp != '\n' && cp != '\r') line.push_back(drawable(f, cp));
+    LineBreaker breaker(*impl_, f, factor);
+    out.width = breaker.measure(line);
+    out.height = line_height(font_size);
+    out.line_count = 1;
+    place_line(*impl_, f, factor, line, baseline_origin.x, std::round(baseline_origin.y), out);
+    return out;
+}
+
 float FontAtlas::line_height(float font_size, float line_spacing) {
     if (!impl_->loaded) return font_size * line_spacing;
     Face& f = impl_->face(baked_size_for(font_size));
@@ -333,8 +377,6 @@ TextLayout FontAtlas::layout(const UiText& text) {
     else if (text.vertical_align == TextVerticalAlign::bottom)
         top += text.rect.h - block_h;
 
-    const float inv_w = 1.0f / static_cast<float>(f.page.width);
-    const float inv_h = 1.0f / static_cast<float>(f.page.height);
     // Half the leading above the first line keeps single lines centred in their box.
     const float first_baseline = top + (f.line_gap * 0.5f + f.ascent) * factor;
     for (std::size_t i = 0; i < shown; ++i) {
@@ -345,21 +387,7 @@ TextLayout FontAtlas::layout(const UiText& text) {
         else if (text.align == TextAlign::right)
             pen += text.rect.w - line.width;
         float baseline = std::round(first_baseline + static_cast<float>(i) * line_h);
-        char32_t prev = 0;
-        for (char32_t cp : line.text) {
-            const stbtt_packedchar& pc = f.chars[static_cast<std::size_t>(f.index.at(cp))];
-            if (prev) pen += impl_->kern(f, prev, cp) * factor;
-            if (pc.x1 > pc.x0 && pc.y1 > pc.y0) {
-                float x = factor == 1.0f ? std::round(pen) : pen;
-                out.glyphs.push_back(
-                    {{x + pc.xoff * factor, baseline + pc.yoff * factor,
-                      (pc.xoff2 - pc.xoff) * factor, (pc.yoff2 - pc.yoff) * factor},
-                     {pc.x0 * inv_w, pc.y0 * inv_h, (pc.x1 - pc.x0) * inv_w,
-                      (pc.y1 - pc.y0) * inv_h}});
-            }
-            pen += pc.xadvance * factor;
-            prev = cp;
-        }
+        place_line(*impl_, f, factor, line.text, pen, baseline, out);
     }
     return out;
 }

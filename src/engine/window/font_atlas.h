@@ -43,9 +43,13 @@ class FontAtlas {
     // The game's font: data/fonts/DejaVuSans.ttf when present, else the system's DejaVu Sans.
     static std::string default_font_path();
     bool load(const std::string& ttf_path, std::string* error);
+    // The same from a font file's bytes (the UI toolkit's font, so both measure alike).
+    bool load_from_memory(std::vector<unsigned char> bytes, std::string* error);
     bool loaded() const;
 
     TextLayout layout(const UiText& text);
+    // One line from the left end of its baseline, without wrapping or alignment.
+    TextLayout layout_run(std::string_view text, Vec2 baseline_origin, float font_size);
     // The height a text needs at `width` (all its lines), for layout that grows with text.
     float preferred_height(std::string_view text, float font_size, float width, bool wrap,
                            float line_spacing = 1);

@@ -454,6 +454,12 @@ std::string_view mesh_kind_name(MeshKind kind) {
     return "?";
 }
 
+std::optional<MeshKind> mesh_kind_from_name(std::string_view name) {
+    for (MeshKind kind : kAllMeshKinds)
+        if (mesh_kind_name(kind) == name) return kind;
+    return std::nullopt;
+}
+
 MeshData build_mesh(MeshKind kind) {
     MeshBuilder b;
     const MeshBuilder::Paint white{Color::white(), 1};

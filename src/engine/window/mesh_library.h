@@ -4,6 +4,7 @@
 // a cylinder and capsule 2 m tall and 1 m across, a 10 m plane facing up; each model stands
 // on the ground at its origin and faces +Z.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,8 @@ inline constexpr MeshKind kAllMeshKinds[] = {
 };
 
 std::string_view mesh_kind_name(MeshKind kind);
+// The kind for a name as mesh_kind_name gives it ("truck", "box", ...), if there is one.
+std::optional<MeshKind> mesh_kind_from_name(std::string_view name);
 MeshData build_mesh(MeshKind kind);
 
 // Appends shapes under a transform, for composing models.

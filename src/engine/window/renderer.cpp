@@ -536,9 +536,12 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         draws.emplace_back((p - pass.position).sqr_length(), &draw);
     }
     if (draws.empty()) return;
+    // Near to far for opaque meshes, so the depth test rejects hidden pixels before shading;
+    // far to near for transparent ones, so they blend over what is behind them.
+    std::stable_sort(draws.begin(), draws.end(), [transparent](const auto& a, const auto& b) {
+        return transparent ? a.first > b.first : a.first < b.first;
+    });
     if (transparent) {
-        std::stable_sort(draws.begin(), draws.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
         gl_.Enable(GL_BLEND);
         gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl_.DepthMask(GL_FALSE);
@@ -763,18 +766,21 @@ std::vector<UiCorner> ui_fill_polygon(const UiQuad& q, Rect uv) {
         return UiCorner{r.x + r.w * fx, r.y + r.h * fy, uv.x + uv.w * fx, uv.y + uv.h * fy};
     };
     const float amount = std::clamp(q.fill_amount, 0.0f, 1.0f);
+    FillOrigin origin = q.fill_origin;
+    if (origin == FillOrigin::automatic)
+        origin = q.fill == FillMethod::horizontal ? FillOrigin::left : FillOrigin::bottom;
     float x0 = 0, x1 = 1, y0 = 0, y1 = 1;
     switch (q.fill) {
         case FillMethod::none:
             break;
         case FillMethod::horizontal:
-            if (q.fill_origin == FillOrigin::right)
+            if (origin == FillOrigin::right)
                 x0 = 1 - amount;
             else
                 x1 = amount;
             break;
         case FillMethod::vertical:
-            if (q.fill_origin == FillOrigin::top)
+            if (origin == FillOrigin::top)
                 y1 = amount;
             else
                 y0 = 1 - amount;
@@ -783,10 +789,10 @@ std::vector<UiCorner> ui_fill_polygon(const UiQuad& q, Rect uv) {
             if (amount <= 0) return {};
             if (amount >= 1) break;
             // A pie from the centre, starting at the origin edge's middle.
-            Vec2 start = q.fill_origin == FillOrigin::bottom ? Vec2{0, 1}
-                         : q.fill_origin == FillOrigin::top  ? Vec2{0, -1}
-                         : q.fill_origin == FillOrigin::left ? Vec2{-1, 0}
-                                                             : Vec2{1, 0};
+            Vec2 start = origin == FillOrigin::bottom ? Vec2{0, 1}
+                         : origin == FillOrigin::top  ? Vec2{0, -1}
+                         : origin == FillOrigin::left ? Vec2{-1, 0}
+                                                      : Vec2{1, 0};
             const float sense = q.fill_clockwise ? 1.0f : -1.0f;
             const float hw = r.w * 0.5f, hh = r.h * 0.5f;
             const float total = amount * kTwoPi;
@@ -869,14 +875,20 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
                 for (const UiCorner& k : {poly[0], poly[i], poly[i + 1]})
                     ui_vertices_.push_back({k.x, k.y, k.u, k.v, r, g, b, al});
             end_batch();
-        } else if (const auto* t = std::get_if<UiText>(&item)) {
-            if (t->color.a <= 0 || t->text.empty()) continue;
-            TextLayout layout = font_.layout(*t);
+        } else {
+            const auto* t = std::get_if<UiText>(&item);
+            const auto* run = std::get_if<UiTextRun>(&item);
+            const Color colour = t ? t->color : run->color;
+            const std::string& string = t ? t->text : run->text;
+            if (colour.a <= 0 || string.empty()) continue;
+            TextLayout layout =
+                t ? font_.layout(*t)
+                  : font_.layout_run(run->text, run->baseline_origin, run->font_size);
             if (layout.glyphs.empty()) continue;
             TextureId atlas = font_texture(layout.atlas_size);
-            const std::uint8_t r = byte(t->color.r), g = byte(t->color.g), b = byte(t->color.b),
-                               al = byte(t->color.a);
-            begin_batch(gl_texture(atlas), t->clip);
+            const std::uint8_t r = byte(colour.r), g = byte(colour.g), b = byte(colour.b),
+                               al = byte(colour.a);
+            begin_batch(gl_texture(atlas), t ? t->clip : run->clip);
             for (const GlyphQuad& gq : layout.glyphs) {
                 const Rect s = gq.screen, u = gq.uv;
                 UiVertex v00{s.x, s.y, u.x, u.y, r, g, b, al};

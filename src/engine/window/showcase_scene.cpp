@@ -127,6 +127,7 @@ void ShowcaseScene::build_static(Renderer& renderer) {
     MeshDraw ground = solid(plane, {0, 0, 0}, {60, 1, 60}, Color::white());
     ground.material.main_texture = grass;
     ground.material.texture_scale = {120, 120};
+    ground.cast_shadows = false;  // flat ground only receives
     static_meshes_.push_back(ground);
 
     // The road: 8 m of asphalt from far behind to far ahead, kerbs and pavements either side.
@@ -147,10 +148,13 @@ void ShowcaseScene::build_static(Renderer& renderer) {
         static_meshes_.push_back(dash);
     }
     for (float side : {-1.0f, 1.0f}) {
-        static_meshes_.push_back(
-            solid(box, {side * 4.15f, 0.08f, 150}, {0.3f, 0.16f, 600}, {0.7f, 0.7f, 0.68f, 1}));
-        static_meshes_.push_back(
-            solid(box, {side * 5.8f, 0.07f, 150}, {3.0f, 0.14f, 600}, {0.62f, 0.6f, 0.57f, 1}));
+        MeshDraw kerb =
+            solid(box, {side * 4.15f, 0.08f, 150}, {0.3f, 0.16f, 600}, {0.7f, 0.7f, 0.68f, 1});
+        MeshDraw pavement =
+            solid(box, {side * 5.8f, 0.07f, 150}, {3.0f, 0.14f, 600}, {0.62f, 0.6f, 0.57f, 1});
+        kerb.cast_shadows = pavement.cast_shadows = false;
+        static_meshes_.push_back(kerb);
+        static_meshes_.push_back(pavement);
     }
 
     // Houses along both sides, trees and lamps between them.
