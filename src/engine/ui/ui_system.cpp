@@ -1,6 +1,7 @@
 // The UI system: hit-testing in draw order and pointer dispatch in the platform-events phase.
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/ui/layout.h"
 #include "platform/input.h"
@@ -189,53 +190,100 @@ struct Cascade {
     bool blocks = true;
 };
 
-Cascade apply_groups(const Object& o, Cascade c) {
-    for (const CanvasGroup* g : o.get_components<CanvasGroup>()) {
-        if (!g->is_active_and_enabled()) continue;
-        if (g->ignore_parent_groups()) c = Cascade{};
-        c.alpha *= g->alpha();
-        c.blocks = c.blocks && g->blocks_raycasts();
-    }
+Cascade apply_group(const CanvasGroup& g, Cascade c) {
+    if (!g.is_active_and_enabled()) return c;
+    if (g.ignore_parent_groups()) c = Cascade{};
+    c.alpha *= g.alpha();
+    c.blocks = c.blocks && g.blocks_raycasts();
     return c;
 }
 
-Frame frame_for(const Object& o, const Frame& parent, bool is_canvas_root) {
-    if (is_canvas_root) return ui_layout::canvas_frame(*o.get_component<Canvas>());
-    if (const RectTransform* rt = o.get_component<RectTransform>()) {
-        return ui_layout::child_frame(parent, *rt);
+// What an object contributes to the UI, found in one pass over its components.
+struct UiParts {
+    const RectTransform* rect = nullptr;
+    const Canvas* canvas = nullptr;
+    Cascade cascade;
+    Widget* hit_widget = nullptr;  // the last raycast target on the object (drawn on top)
+};
+
+enum class Kind { Rect, Group, CanvasRoot, Drawn, Other };
+
+// What a component is to the UI. Exact types first (cheap), a cast only for other classes.
+Kind kind_of(const Component& c) {
+    const std::type_info& t = typeid(c);
+    if (t == typeid(RectTransform)) return Kind::Rect;
+    if (t == typeid(Image) || t == typeid(Text) || t == typeid(RawImage)) return Kind::Drawn;
+    if (t == typeid(Button) || t == typeid(InputField) || t == typeid(Slider) ||
+        t == typeid(PointerEventTrigger)) {
+        return Kind::Other;
     }
+    if (t == typeid(CanvasGroup)) return Kind::Group;
+    if (t == typeid(Canvas)) return Kind::CanvasRoot;
+    if (dynamic_cast<const RectTransform*>(&c)) return Kind::Rect;
+    if (dynamic_cast<const Widget*>(&c)) return Kind::Drawn;
+    if (dynamic_cast<const CanvasGroup*>(&c)) return Kind::Group;
+    if (dynamic_cast<const Canvas*>(&c)) return Kind::CanvasRoot;
+    return Kind::Other;
+}
+
+UiParts parts_of(const Object& o, Cascade cascade) {
+    UiParts parts{nullptr, nullptr, cascade, nullptr};
+    for (const auto& c : o.components()) {
+        Component& component = *c;
+        switch (kind_of(component)) {
+            case Kind::Rect:
+                parts.rect = static_cast<const RectTransform*>(&component);
+                break;
+            case Kind::Group:
+                parts.cascade =
+                    apply_group(static_cast<const CanvasGroup&>(component), parts.cascade);
+                break;
+            case Kind::CanvasRoot:
+                parts.canvas = static_cast<const Canvas*>(&component);
+                break;
+            case Kind::Drawn: {
+                auto* w = static_cast<Widget*>(&component);
+                if (w->raycast_target() && w->is_active_and_enabled()) parts.hit_widget = w;
+                break;
+            }
+            case Kind::Other:
+                break;
+        }
+    }
+    return parts;
+}
+
+Frame frame_for(const Object& o, const UiParts& parts, const Frame& parent, bool is_canvas_root) {
+    if (is_canvas_root && parts.canvas) return ui_layout::canvas_frame(*parts.canvas);
+    if (parts.rect) return ui_layout::child_frame(parent, *parts.rect);
+    (void)o;
     return parent;
 }
 
 // Reverse draw order: later children first, then the object itself.
 Widget* topmost_hit(const Object& o, const Frame& parent, Cascade cascade, Vec2 p, bool root) {
     if (!o.active_in_hierarchy()) return nullptr;
-    Frame frame = frame_for(o, parent, root);
-    cascade = apply_groups(o, cascade);
+    UiParts parts = parts_of(o, cascade);
+    Frame frame = frame_for(o, parts, parent, root);
     for (std::size_t i = o.child_count(); i-- > 0;) {
-        if (Widget* w = topmost_hit(o.child(i), frame, cascade, p, false)) return w;
+        if (Widget* w = topmost_hit(o.child(i), frame, parts.cascade, p, false)) return w;
     }
-    if (!cascade.blocks) return nullptr;
-    const auto& components = o.components();
-    for (auto it = components.rbegin(); it != components.rend(); ++it) {
-        auto* w = dynamic_cast<Widget*>(it->get());
-        if (!w || !w->raycast_target() || !w->is_active_and_enabled()) continue;
-        if (ui_layout::to_screen(frame).contains(p)) return w;
-    }
-    return nullptr;
+    if (!parts.cascade.blocks || !parts.hit_widget) return nullptr;
+    return ui_layout::to_screen(frame).contains(p) ? parts.hit_widget : nullptr;
 }
 
 void visit_tree(const Object& o, const Frame& parent, Cascade cascade, bool root,
                 const std::function<void(Widget&, float)>& visit) {
     if (!o.active_in_hierarchy()) return;
-    Frame frame = frame_for(o, parent, root);
-    cascade = apply_groups(o, cascade);
+    UiParts parts = parts_of(o, cascade);
+    Frame frame = frame_for(o, parts, parent, root);
     for (const auto& c : o.components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
-        if (w && w->is_active_and_enabled()) visit(*w, cascade.alpha * w->alpha());
+        if (w && w->is_active_and_enabled()) visit(*w, parts.cascade.alpha * w->alpha());
     }
-    for (std::size_t i = 0; i < o.child_count(); ++i)
-        visit_tree(o.child(i), frame, cascade, false, visit);
+    for (std::size_t i = 0; i < o.child_count(); ++i) {
+        visit_tree(o.child(i), frame, parts.cascade, false, visit);
+    }
 }
 
 }  // namespace
