@@ -1,6 +1,7 @@
 #include "content/scenes.h"
 
 #include "content/ads_root.h"
+#include "content/audio_content.h"
 #include "content/panels.h"
 #include "platform/world.h"
 
@@ -30,6 +31,7 @@ void register_scenes(World& world) {
 
 void build_persistent_objects(World& world) {
     build_ads_root(world);
+    build_audio_manager(world);
 }
 
 }  // namespace tg::content
