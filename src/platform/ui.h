@@ -23,6 +23,7 @@
 
 #include "platform/assets.h"
 #include "platform/event.h"
+#include "platform/input.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/world.h"
@@ -620,6 +621,7 @@ class UiSystem : public System {
     void update_hover(PointerState& state, Object* hit, const PointerEventData& data);
 
     World& world_;
+    Input& input_;
     Vec2 screen_size_ = kHeadlessScreen;
     std::shared_ptr<const Font> font_;
     std::vector<QueuedEvent> queue_;

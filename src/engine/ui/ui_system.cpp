@@ -16,7 +16,9 @@ UiSystem& UiSystem::of(World& world) {
     return world.add_system<UiSystem>(world);
 }
 
-UiSystem::UiSystem(World& world) : world_(world) {}
+// The input state comes first in the frame (and must exist before a frame dispatches
+// pointer events, which update it).
+UiSystem::UiSystem(World& world) : world_(world), input_(Input::of(world)) {}
 
 UiSystem::~UiSystem() = default;
 
@@ -371,7 +373,7 @@ void UiSystem::pointer_down(int id, Vec2 position) {
     st.press_position = position;
     st.pressed = true;
     st.dragging = false;
-    Input::of(world_).note_pointer(position, true);
+    input_.note_pointer(position, true);
 
     Object* hit = hit_object(*this, position);
     PointerEventData data{id, position, {}, position, false, hit};
@@ -388,7 +390,7 @@ void UiSystem::pointer_move(int id, Vec2 position) {
     PointerState& st = pointers_[id];
     Vec2 delta = position - st.position;
     st.position = position;
-    Input::of(world_).note_pointer(position, st.pressed);
+    input_.note_pointer(position, st.pressed);
     Object* hit = hit_object(*this, position);
     PointerEventData data{id, position, delta, st.press_position, st.dragging, hit};
     update_hover(st, hit, data);
@@ -412,7 +414,7 @@ void UiSystem::pointer_up(int id, Vec2 position) {
     PointerState& st = pointers_[id];
     if (!st.pressed) return;
     if (position != st.position) pointer_move(id, position);
-    Input::of(world_).note_pointer(position, false);
+    input_.note_pointer(position, false);
     Object* hit = hit_object(*this, position);
     PointerEventData data{id, position, {}, st.press_position, st.dragging, hit};
     Object* pressed = st.down_target.get();
