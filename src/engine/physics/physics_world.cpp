@@ -47,8 +47,12 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
-        int fa = static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserIndex2();
-        int fb = static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserIndex2();
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        int family = o0->getUserIndex3();
+        if (family > 0 && family == o1->getUserIndex3()) return false;
+        int fa = o0->getUserIndex2();
+        int fb = o1->getUserIndex2();
         if ((fa & kFlagStatic) && (fb & kFlagStatic)) return false;
         if ((fa | fb) & kFlagTrigger) return true;
         return ((fa | fb) & kFlagDynamic) != 0;
@@ -288,6 +292,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
     info.m_startWorldTransform = to_bt(Pose{desc.pose.position, desc.pose.rotation.normalized()});
     body->rigid = std::make_unique<btRigidBody>(info);
     body->rigid->setUserIndex(body->id);
+    body->rigid->setUserIndex3(std::max(0, desc.family));
     body->rigid->setAngularFactor(to_bt(desc.angular_factor));
     body->rigid->setDamping(damping_of(body->linear_drag), damping_of(body->angular_drag));
     apply_motion(*body);
@@ -585,6 +590,24 @@ bool PhysicsWorld::set_layer(BodyId id, int layer) {
 int PhysicsWorld::layer(BodyId id) const {
     Body* body = find(id);
     return body ? body->layer : 0;
+}
+
+bool PhysicsWorld::set_family(BodyId id, int family) {
+    Body* body = find(id);
+    if (!body) return fail("no body " + std::to_string(id));
+    family = std::max(0, family);
+    if (body->rigid->getUserIndex3() == family) return true;
+    // Pairs already found were filtered under the old family: find them again.
+    bool was_in_world = body->in_world;
+    take_out_of_world(*body);
+    body->rigid->setUserIndex3(family);
+    if (was_in_world) insert_into_world(*body);
+    return true;
+}
+
+int PhysicsWorld::family(BodyId id) const {
+    Body* body = find(id);
+    return body ? body->rigid->getUserIndex3() : 0;
 }
 
 void PhysicsWorld::set_layers_collide(int a, int b, bool collide) {

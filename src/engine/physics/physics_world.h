@@ -86,6 +86,9 @@ struct BodyDesc {
     float restitution = 0.0f;
     Vec3 angular_factor{1, 1, 1};  // (0, 1, 0) keeps a body upright (yaw only)
     bool never_sleep = false;
+    // Bodies of one family (non-zero) never touch or trigger each other: the parts of one
+    // rigid body that are bodies of their own.
+    int family = 0;
 };
 
 enum class TriggerPhase { Enter, Stay, Exit };
@@ -162,6 +165,8 @@ class PhysicsWorld {
 
     bool set_layer(BodyId id, int layer);
     int layer(BodyId id) const;
+    bool set_family(BodyId id, int family);
+    int family(BodyId id) const;
     void set_layers_collide(int layer_a, int layer_b, bool collide);
     bool layers_collide(int layer_a, int layer_b) const;
 

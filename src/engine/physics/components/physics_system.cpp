@@ -1,0 +1,633 @@
+// The physics system: keeps one body of the physics world for each rigid body and each static
+// or following collider that is enabled in an active object, and runs the fixed step.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/components/body_provider.h"
+#include "engine/physics/physics_world.h"
+#include "platform/physics.h"
+
+namespace tg {
+namespace {
+
+enum class BodyKind { Static, Main, Follower };
+
+// Structural changes made by callbacks during a rebuild are picked up by another pass.
+constexpr int kMaxSyncPasses = 4;
+
+Vec3 abs(Vec3 v) {
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
+
+bool same_identity(const Object& a, const Object& b) {
+    return a.layer() == b.layer() && a.tag() == b.tag();
+}
+
+int depth_of(const Object& o) {
+    int depth = 0;
+    for (const Object* p = o.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+}  // namespace
+
+struct PhysicsSystem::Impl {
+    struct Record {
+        BodyKind kind = BodyKind::Static;
+        Ref<Collider> collider;  // the collider that stands for the body in callbacks
+        Ref<Rigidbody> rigidbody;
+        std::vector<Ref<Collider>> members;  // a rigid body's own colliders
+        Ref<Object> pose_object;
+        BodyProvider* provider = nullptr;
+        bool trigger = false;
+        Vec3 last_position;
+        Quat last_rotation;
+        int layer = 0;
+        bool leaving = false;
+    };
+    struct Desired {
+        BodyKind kind = BodyKind::Static;
+        Collider* collider = nullptr;
+        Rigidbody* rigidbody = nullptr;
+        std::vector<Collider*> members;
+        bool trigger = false;
+    };
+
+    explicit Impl(World& w) : world(w) {}
+
+    World& world;
+    phys::PhysicsWorld backend;
+    std::map<phys::BodyId, Record> records;
+    std::vector<Ref<Collider>> colliders;
+    std::vector<Ref<Rigidbody>> rigidbodies;
+    bool dirty = false;
+    bool syncing = false;
+    int next_family = 1;
+
+    Record* find(phys::BodyId id) {
+        auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+
+    void error(const std::string& text) { world.log().error("physics: " + text); }
+
+    // ---- structure ------------------------------------------------------------------------
+
+    std::vector<Desired> desired_bodies() {
+        std::erase_if(colliders, [](const Ref<Collider>& c) { return !c; });
+        std::erase_if(rigidbodies, [](const Ref<Rigidbody>& r) { return !r; });
+        std::vector<Desired> out;
+        std::map<const Rigidbody*, std::size_t> main_of;
+        for (const Ref<Rigidbody>& ref : rigidbodies) {
+            Rigidbody* rb = ref.get();
+            if (!rb->is_active_and_enabled() || main_of.count(rb)) continue;
+            main_of[rb] = out.size();
+            out.push_back({BodyKind::Main, nullptr, rb, {}, false});
+        }
+        std::vector<Desired> followers;
+        for (const Ref<Collider>& ref : colliders) {
+            Collider* c = ref.get();
+            if (!c->is_active_and_enabled()) continue;
+            Rigidbody* owner = c->object().get_component_in_parent<Rigidbody>();
+            if (!owner) {
+                out.push_back({BodyKind::Static, c, nullptr, {}, c->is_trigger()});
+                continue;
+            }
+            auto main = main_of.find(owner);
+            if (main == main_of.end() || c->shape() == ColliderShape::Mesh) continue;
+            if (!c->is_trigger() && same_identity(c->object(), owner->object())) {
+                out[main->second].members.push_back(c);
+            } else {
+                followers.push_back({BodyKind::Follower, c, owner, {}, c->is_trigger()});
+            }
+        }
+        // A rigid body with no solid collider is a moving trigger made of its own object's
+        // trigger colliders.
+        for (Desired& d : out) {
+            if (d.kind != BodyKind::Main || !d.members.empty()) continue;
+            for (auto it = followers.begin(); it != followers.end();) {
+                if (it->rigidbody == d.rigidbody &&
+                    &it->collider->object() == &d.rigidbody->object()) {
+                    d.members.push_back(it->collider);
+                    it = followers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            d.trigger = true;
+        }
+        std::erase_if(
+            out, [](const Desired& d) { return d.kind == BodyKind::Main && d.members.empty(); });
+        for (Desired& d : out) {
+            if (d.kind == BodyKind::Main) d.collider = d.members.front();
+        }
+        out.insert(out.end(), followers.begin(), followers.end());
+        return out;
+    }
+
+    phys::BodyId existing_id(const Desired& d) const {
+        return d.kind == BodyKind::Main ? d.rigidbody->body_ : d.collider->body_;
+    }
+
+    bool matches(const Record& r, const Desired& d) const {
+        if (r.kind != d.kind || r.leaving || r.rigidbody.get() != d.rigidbody) return false;
+        if (r.kind != BodyKind::Main) return r.collider.get() == d.collider;
+        if (r.provider != d.rigidbody->provider_ || r.trigger != d.trigger) return false;
+        if (r.members.size() != d.members.size()) return false;
+        for (std::size_t i = 0; i < d.members.size(); ++i) {
+            if (r.members[i].get() != d.members[i]) return false;
+        }
+        return true;
+    }
+
+    void sync_structure() {
+        if (syncing) return;
+        syncing = true;
+        for (int pass = 0; pass < kMaxSyncPasses && dirty; ++pass) {
+            dirty = false;
+            std::vector<Desired> wanted = desired_bodies();
+            std::vector<bool> kept(wanted.size(), false);
+            std::vector<phys::BodyId> stale;
+            std::map<phys::BodyId, bool> in_use;
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                phys::BodyId id = existing_id(wanted[i]);
+                const Record* r = id ? find(id) : nullptr;
+                if (r && matches(*r, wanted[i])) {
+                    kept[i] = true;
+                    in_use[id] = true;
+                }
+            }
+            for (const auto& [id, r] : records) {
+                if (!in_use.count(id)) stale.push_back(id);
+            }
+            for (phys::BodyId id : stale) remove(id, true);
+            if (dirty) continue;  // a callback changed what is wanted: look again
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                if (!kept[i]) create(wanted[i]);
+            }
+        }
+        syncing = false;
+    }
+
+    std::optional<phys::Collider> shape_of(const Collider& c, const Transform& frame) {
+        const Transform& t = c.transform();
+        Vec3 s = abs(t.lossy_scale());
+        phys::Collider out;
+        switch (c.shape()) {
+            case ColliderShape::Box:
+                out =
+                    phys::Collider::box(scale(static_cast<const BoxCollider&>(c).size(), s) * 0.5f);
+                break;
+            case ColliderShape::Sphere:
+                out = phys::Collider::sphere(static_cast<const SphereCollider&>(c).radius() *
+                                             std::max({s.x, s.y, s.z}));
+                break;
+            case ColliderShape::Capsule: {
+                const auto& capsule = static_cast<const CapsuleCollider&>(c);
+                out = phys::Collider::capsule(capsule.radius() * std::max(s.x, s.z),
+                                              capsule.height() * s.y);
+                break;
+            }
+            case ColliderShape::Mesh: {
+                const auto& source = static_cast<const MeshCollider&>(c).mesh();
+                if (!source) {
+                    error(c.name() + ": a mesh collider has no mesh");
+                    return std::nullopt;
+                }
+                auto mesh = std::make_shared<phys::TriangleMesh>();
+                mesh->indices = source->indices;
+                Vec3 ls = t.lossy_scale();
+                for (Vec3 v : source->vertices) mesh->vertices.push_back(scale(v + c.center(), ls));
+                return phys::Collider::triangles(std::move(mesh));
+            }
+        }
+        if (&frame == &t) {
+            out.offset.position = scale(c.center(), t.lossy_scale());
+        } else {
+            Quat inverse = frame.rotation().inverse();
+            out.offset.position = inverse * (t.transform_point(c.center()) - frame.position());
+            out.offset.rotation = (inverse * t.rotation()).normalized();
+        }
+        return out;
+    }
+
+    int family_of(Rigidbody& rb) {
+        if (rb.family_ == 0) rb.family_ = next_family++;
+        return rb.family_;
+    }
+
+    void create(const Desired& d) {
+        Object& pose_object =
+            d.kind == BodyKind::Main ? d.rigidbody->object() : d.collider->object();
+        const Transform& frame = pose_object.transform();
+        phys::BodyDesc desc;
+        desc.colliders.clear();
+        desc.pose = {frame.position(), frame.rotation()};
+        desc.layer = pose_object.layer();
+        desc.trigger = d.trigger;
+        std::vector<Collider*> parts =
+            d.kind == BodyKind::Main ? d.members : std::vector{d.collider};
+        for (Collider* c : parts) {
+            auto shape = shape_of(*c, frame);
+            if (!shape) return;
+            desc.colliders.push_back(*shape);
+        }
+        BodyProvider* provider = nullptr;
+        if (d.kind == BodyKind::Main) {
+            Rigidbody& rb = *d.rigidbody;
+            desc.motion = rb.kinematic_ ? phys::Motion::Kinematic : phys::Motion::Dynamic;
+            desc.mass = rb.mass_;
+            desc.linear_drag = rb.linear_drag_;
+            desc.angular_drag = rb.angular_drag_;
+            desc.angular_factor = rb.angular_factor_;
+            desc.friction = rb.friction_;
+            desc.restitution = rb.restitution_;
+            desc.family = family_of(rb);
+            provider = rb.provider_;
+        } else if (d.kind == BodyKind::Follower) {
+            desc.motion = phys::Motion::Kinematic;
+            desc.family = family_of(*d.rigidbody);
+        }
+        phys::BodyId id = provider ? provider->make_body(backend, desc) : backend.add_body(desc);
+        if (id == phys::kNoBody) {
+            if (!provider) error(pose_object.name() + ": " + backend.last_error());
+            return;
+        }
+        Record r;
+        r.kind = d.kind;
+        r.collider = d.collider;
+        r.rigidbody = d.rigidbody;
+        r.pose_object = pose_object;
+        r.provider = provider;
+        r.trigger = d.trigger;
+        r.last_position = desc.pose.position;
+        r.last_rotation = desc.pose.rotation;
+        r.layer = desc.layer;
+        if (d.kind == BodyKind::Main) {
+            Rigidbody& rb = *d.rigidbody;
+            for (Collider* c : d.members) {
+                r.members.emplace_back(c);
+                c->member_of_ = id;
+            }
+            rb.body_ = id;
+            if (provider) backend.set_family(id, desc.family);
+            if (!rb.kinematic_ && rb.carried_velocity_ != Vec3{}) {
+                backend.set_velocity(id, rb.carried_velocity_);
+            }
+            if (!rb.kinematic_ && rb.carried_spin_ != Vec3{}) {
+                backend.set_angular_velocity(id, rb.carried_spin_);
+            }
+            rb.carried_velocity_ = rb.carried_spin_ = {};
+        } else {
+            d.collider->body_ = id;
+        }
+        records.emplace(id, std::move(r));
+    }
+
+    // Takes a body out of the world. The other side of each trigger pair it was in hears
+    // exit now, while this side's collider still exists.
+    void remove(phys::BodyId id, bool keep_velocity) {
+        Record* r = find(id);
+        if (!r || r->leaving) return;
+        r->leaving = true;
+        if (r->kind == BodyKind::Main) {
+            if (Rigidbody* rb = r->rigidbody.get()) {
+                if (keep_velocity && backend.motion(id) == phys::Motion::Dynamic) {
+                    rb->carried_velocity_ = backend.velocity(id);
+                    rb->carried_spin_ = backend.angular_velocity(id);
+                }
+                rb->body_ = 0;
+            }
+            for (const Ref<Collider>& m : r->members) {
+                if (Collider* c = m.get(); c && c->member_of_ == id) c->member_of_ = 0;
+            }
+        } else if (Collider* c = r->collider.get(); c && c->body_ == id) {
+            c->body_ = 0;
+        }
+        if (r->provider) {
+            r->provider->release_body(backend, id);
+        } else {
+            backend.remove_body(id);
+        }
+        dispatch(backend.take_events());
+        records.erase(id);
+    }
+
+    void remove_parts_of(Rigidbody& rb) {
+        std::vector<phys::BodyId> ids;
+        for (const auto& [id, r] : records) {
+            if (r.rigidbody.get() == &rb) ids.push_back(id);
+        }
+        for (phys::BodyId id : ids) remove(id, false);
+    }
+
+    // ---- poses ----------------------------------------------------------------------------
+
+    void push_poses() {
+        for (auto& [id, r] : records) {
+            if (r.leaving) continue;
+            Object* o = r.pose_object.get();
+            if (!o) continue;
+            if (o->layer() != r.layer) {
+                if (!backend.set_layer(id, o->layer()))
+                    error(o->name() + ": " + backend.last_error());
+                r.layer = o->layer();
+            }
+            Vec3 p = o->transform().position();
+            Quat q = o->transform().rotation();
+            if (p == r.last_position && q == r.last_rotation) continue;
+            r.last_position = p;
+            r.last_rotation = q;
+            if (backend.motion(id) == phys::Motion::Kinematic) {
+                backend.move_kinematic(id, {p, q});
+            } else {
+                backend.set_pose(id, {p, q});
+            }
+        }
+    }
+
+    void write_back() {
+        struct Moved {
+            int depth;
+            phys::BodyId id;
+            Record* record;
+        };
+        std::vector<Moved> moved;
+        for (auto& [id, r] : records) {
+            if (r.kind != BodyKind::Main || r.leaving || !r.pose_object) continue;
+            if (backend.motion(id) != phys::Motion::Dynamic) continue;
+            moved.push_back({depth_of(*r.pose_object), id, &r});
+        }
+        // Parents first, so that a child body's pose is not moved again by its parent's.
+        std::stable_sort(moved.begin(), moved.end(),
+                         [](const Moved& a, const Moved& b) { return a.depth < b.depth; });
+        for (const Moved& m : moved) {
+            phys::Pose pose = backend.pose(m.id);
+            Transform& t = m.record->pose_object->transform();
+            t.set_position(pose.position);
+            t.set_rotation(pose.rotation);
+        }
+        for (const Moved& m : moved) {
+            const Transform& t = m.record->pose_object->transform();
+            m.record->last_position = t.position();
+            m.record->last_rotation = t.rotation();
+        }
+    }
+
+    // ---- callbacks ------------------------------------------------------------------------
+
+    std::vector<Ref<Component>> receivers(const Record& r) {
+        std::vector<Object*> objects;
+        if (Collider* c = r.collider.get()) objects.push_back(&c->object());
+        if (Rigidbody* rb = r.rigidbody.get()) {
+            if (std::find(objects.begin(), objects.end(), &rb->object()) == objects.end())
+                objects.push_back(&rb->object());
+        }
+        std::vector<Ref<Component>> out;
+        for (Object* o : objects) {
+            for (const auto& c : o->components()) out.emplace_back(c.get());
+        }
+        return out;
+    }
+
+    bool same_body_family(const Record& a, const Record& b) const {
+        return a.rigidbody && a.rigidbody == b.rigidbody;
+    }
+
+    void deliver_trigger(phys::TriggerPhase phase, phys::BodyId to, phys::BodyId from) {
+        Record* target = find(to);
+        Record* source = find(from);
+        if (!target || !source || target->leaving || same_body_family(*target, *source)) return;
+        Ref<Collider> other = source->collider;
+        if (!other) return;
+        for (const Ref<Component>& ref : receivers(*target)) {
+            Component* c = ref.get();
+            Collider* o = other.get();
+            if (!o) return;
+            if (!c || !c->is_active_and_enabled()) continue;
+            switch (phase) {
+                case phys::TriggerPhase::Enter:
+                    c->on_trigger_enter(*o);
+                    break;
+                case phys::TriggerPhase::Stay:
+                    c->on_trigger_stay(*o);
+                    break;
+                case phys::TriggerPhase::Exit:
+                    c->on_trigger_exit(*o);
+                    break;
+            }
+        }
+    }
+
+    void deliver_collision(phys::BodyId to, phys::BodyId from, Vec3 point, Vec3 relative) {
+        Record* target = find(to);
+        Record* source = find(from);
+        if (!target || !source || target->leaving || same_body_family(*target, *source)) return;
+        Ref<Collider> other = source->collider;
+        Ref<Rigidbody> other_body = source->rigidbody;
+        if (!other) return;
+        for (const Ref<Component>& ref : receivers(*target)) {
+            Component* c = ref.get();
+            Collider* o = other.get();
+            if (!o) return;
+            if (!c || !c->is_active_and_enabled()) continue;
+            Collision collision;
+            collision.collider = o;
+            collision.rigidbody = other_body.get();
+            collision.game_object =
+                collision.rigidbody ? &collision.rigidbody->object() : &o->object();
+            collision.point = point;
+            collision.relative_velocity = relative;
+            c->on_collision_enter(collision);
+        }
+    }
+
+    void dispatch(const phys::StepEvents& events) {
+        for (const phys::TriggerEvent& e : events.triggers) {
+            deliver_trigger(e.phase, e.trigger, e.other);
+            deliver_trigger(e.phase, e.other, e.trigger);
+        }
+        for (const phys::CollisionEvent& e : events.collisions) {
+            // The backend reports a's velocity minus b's; each side hears the other's minus its
+            // own.
+            deliver_collision(e.a, e.b, e.point, -e.relative_velocity);
+            deliver_collision(e.b, e.a, e.point, e.relative_velocity);
+        }
+    }
+
+    Collider* collider_of(phys::BodyId id) {
+        Record* r = find(id);
+        return r && !r->leaving ? r->collider.get() : nullptr;
+    }
+};
+
+// ---- the system ---------------------------------------------------------------------------
+
+PhysicsSystem& PhysicsSystem::of(World& world) {
+    if (auto* system = world.system<PhysicsSystem>()) return *system;
+    return world.add_system<PhysicsSystem>(world);
+}
+
+PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
+
+PhysicsSystem::~PhysicsSystem() {
+    // Whatever is left (a world torn down without its objects) goes without callbacks.
+    for (auto& [id, r] : impl_->records) {
+        if (r.provider) {
+            r.provider->release_body(impl_->backend, id);
+        }
+    }
+}
+
+phys::PhysicsWorld& PhysicsSystem::backend() {
+    return impl_->backend;
+}
+
+std::uint64_t PhysicsSystem::step_count() const {
+    return impl_->backend.step_count();
+}
+
+std::size_t PhysicsSystem::body_count() const {
+    return impl_->records.size();
+}
+
+void PhysicsSystem::sync() {
+    impl_->sync_structure();
+    impl_->push_poses();
+}
+
+void PhysicsSystem::physics_step(World&, float) {
+    sync();
+    impl_->backend.step();
+    impl_->write_back();
+    impl_->dispatch(impl_->backend.take_events());
+}
+
+std::vector<Collider*> PhysicsSystem::overlap_sphere(Vec3 centre, float radius,
+                                                     std::uint32_t layer_mask,
+                                                     bool include_triggers) {
+    sync();
+    std::vector<Collider*> out;
+    for (phys::BodyId id :
+         impl_->backend.overlap_sphere(centre, radius, layer_mask, include_triggers)) {
+        if (Collider* c = impl_->collider_of(id)) out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<RaycastHit> PhysicsSystem::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                 std::uint32_t layer_mask, bool include_triggers) {
+    Vec3 dir = direction.normalized();
+    if (dir == Vec3{} || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
+    sync();
+    auto hit =
+        impl_->backend.raycast(origin, origin + dir * max_distance, layer_mask, include_triggers);
+    if (!hit) return std::nullopt;
+    Collider* c = impl_->collider_of(hit->body);
+    if (!c) return std::nullopt;
+    return RaycastHit{c, hit->point, hit->normal, hit->distance};
+}
+
+void PhysicsSystem::set_layers_collide(int a, int b, bool collide) {
+    if (a < 0 || a >= phys::kLayerCount || b < 0 || b >= phys::kLayerCount) {
+        impl_->error("layers must be 0..31, not " + std::to_string(a) + " and " +
+                     std::to_string(b));
+        return;
+    }
+    impl_->backend.set_layers_collide(a, b, collide);
+}
+
+bool PhysicsSystem::layers_collide(int a, int b) const {
+    return impl_->backend.layers_collide(a, b);
+}
+
+// ---- what the components tell the system --------------------------------------------------
+
+namespace {
+PhysicsSystem* existing_system(World& world) {
+    return world.system<PhysicsSystem>();
+}
+}  // namespace
+
+void PhysicsSystem::collider_enabled(Collider& c) {
+    auto& list = impl_->colliders;
+    if (std::find(list.begin(), list.end(), &c) == list.end()) list.emplace_back(c);
+    if (c.shape() == ColliderShape::Mesh && c.attached_rigidbody()) {
+        impl_->error(c.name() + ": a mesh collider serves static ground only; it is left out");
+    }
+    impl_->dirty = true;
+}
+
+void PhysicsSystem::collider_gone(Collider& c, bool keep_velocity) {
+    if (c.body_) impl_->remove(c.body_, false);
+    if (c.member_of_) impl_->remove(c.member_of_, keep_velocity);
+    if (!c.is_active_and_enabled()) std::erase(impl_->colliders, &c);
+    impl_->dirty = true;
+}
+
+void PhysicsSystem::rigidbody_enabled(Rigidbody& rb) {
+    auto& list = impl_->rigidbodies;
+    if (std::find(list.begin(), list.end(), &rb) == list.end()) list.emplace_back(rb);
+    impl_->dirty = true;
+}
+
+void PhysicsSystem::rigidbody_gone(Rigidbody& rb, bool keep_velocity) {
+    if (rb.body_) impl_->remove(rb.body_, keep_velocity);
+    impl_->remove_parts_of(rb);
+    if (!rb.is_active_and_enabled()) std::erase(impl_->rigidbodies, &rb);
+    impl_->dirty = true;
+}
+
+void install_physics_systems(World& world) {
+    PhysicsSystem::of(world);
+}
+
+// ---- components ---------------------------------------------------------------------------
+
+void Rigidbody::on_enable() {
+    PhysicsSystem::of(world()).rigidbody_enabled(*this);
+}
+
+void Rigidbody::on_disable() {
+    if (auto* system = existing_system(world())) system->rigidbody_gone(*this, false);
+    carried_velocity_ = carried_spin_ = {};
+}
+
+void Rigidbody::on_destroy() {
+    if (auto* system = existing_system(world())) {
+        system->rigidbody_gone(*this, false);
+        std::erase(system->impl_->rigidbodies, this);
+    }
+}
+
+void Collider::on_enable() {
+    PhysicsSystem::of(world()).collider_enabled(*this);
+}
+
+void Collider::on_disable() {
+    if (auto* system = existing_system(world())) system->collider_gone(*this, true);
+}
+
+void Collider::on_destroy() {
+    if (auto* system = existing_system(world())) {
+        system->collider_gone(*this, true);
+        std::erase(system->impl_->colliders, this);
+    }
+}
+
+void Collider::changed() {
+    if (!is_active_and_enabled()) return;
+    if (auto* system = existing_system(world())) system->collider_gone(*this, true);
+}
+
+void set_body_provider(Rigidbody& rb, BodyProvider* provider) {
+    if (rb.provider_ == provider) return;
+    if (auto* system = existing_system(rb.world())) system->rigidbody_gone(rb, false);
+    rb.provider_ = provider;
+}
+
+}  // namespace tg
