@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/window/showcase_scene.h"
+#include "engine/window/ui_effects.h"
 #include "window/offscreen_window.h"
 
 namespace tg::gl {
@@ -66,6 +67,86 @@ TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
     EXPECT_LT(night.brightness(), 0.15);
     // Overcast is grey: no channel stands out the way the clear day's blue does.
     EXPECT_LT(rain.b - rain.r, (day.b - day.r) * 0.5);
+}
+
+TEST(Render, SpotLightLightsOnlyItsCone) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
+    list.meshes.pop_back();  // the plane alone
+    list.meshes[0].material.color = Color::white();
+    list.environment.ambient_intensity = 0;
+    list.environment.light.intensity = 0;
+    CameraView& camera = list.cameras[0];
+    camera.position = {0, 12, 0};
+    camera.rotation = Quat::euler(90, 0, 0);  // straight down
+    camera.clear = CameraClear::solid_color;
+    LocalLight spot;
+    spot.position = {0, 4, 0};
+    spot.direction = {0, -1, 0};
+    spot.range = 10;
+    spot.spot_angle = 40;
+    spot.intensity = 2;
+    list.local_lights.push_back(spot);
+    LocalLight far_away = spot;
+    far_away.position = {0, 4, 100};  // out of reach of the plane
+    list.local_lights.push_back(far_away);
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "spot_light");
+    const int w = image.width, h = image.height;
+    auto centre = mean_colour(image, w / 2 - 5, h / 2 - 5, 10, 10);
+    auto edge = mean_colour(image, w / 2 - 5, 2, 10, 10);
+    EXPECT_GT(centre.brightness(), 0.6);
+    EXPECT_LT(edge.brightness(), 0.05) << "outside the cone stays dark";
+}
+
+TEST(Render, RaindropsCoverPartOfTheViewByTheirAmount) {
+    TG_REQUIRE_WINDOW(window);
+    auto wet_pixels = [&](float amount) {
+        DrawList list;
+        CameraView camera;
+        camera.clear = CameraClear::solid_color;
+        camera.drops.amount = amount;
+        camera.drops.time = 3;
+        list.cameras.push_back(camera);
+        window->draw(list);
+        Image image = window->capture();
+        int wet = 0;
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4) wet += image.rgba[i + 1] > 20;
+        return static_cast<double>(wet) / (image.width * image.height);
+    };
+    EXPECT_EQ(wet_pixels(0), 0);
+    double light = wet_pixels(0.3f), heavy = wet_pixels(1);
+    keep_picture(*window, "raindrops");
+    EXPECT_GT(light, 0.005);
+    EXPECT_GT(heavy, light * 1.5);
+    EXPECT_LT(heavy, 0.8) << "drops, not a sheet of water";
+}
+
+TEST(Render, ShineSweepsInsideItsFace) {
+    TG_REQUIRE_WINDOW(window);
+    const Rect face{100, 50, 120, 60};
+    auto draw = [&](float phase) {
+        DrawList list;
+        CameraView camera;
+        camera.clear = CameraClear::solid_color;
+        list.cameras.push_back(camera);
+        UiQuad button;
+        button.rect = face;
+        button.color = {0.6f, 0, 0, 1};
+        list.ui.push_back(button);
+        list.ui.push_back(
+            shine_band(face, {1, 1, 1, 0.8f}, 0.3f, phase, window->renderer().shine_texture()));
+        window->draw(list);
+        return window->capture();
+    };
+    Image middle = draw(0.5f);
+    keep_picture(*window, "shine");
+    EXPECT_GT(mean_colour(middle, 155, 75, 10, 10).g, 0.4) << "the band is over the middle";
+    EXPECT_LT(mean_colour(middle, 102, 75, 6, 10).g, 0.05) << "and not yet at the edge";
+    EXPECT_LT(mean_colour(middle, 60, 0, 200, 45).brightness(), 0.01) << "clipped to the face";
+    Image later = draw(0.95f);
+    EXPECT_LT(mean_colour(later, 155, 75, 10, 10).g, 0.05) << "it has moved on";
 }
 
 TEST(Render, TextDrawsInsideItsRectOnly) {

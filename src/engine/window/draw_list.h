@@ -89,6 +89,16 @@ struct DirectionalLight {
     bool shadows = true;
 };
 
+// A point light, or a spot light when it has a cone (headlights, street lamps).
+struct LocalLight {
+    Vec3 position;
+    Vec3 direction = Vec3::forward();  // where a spot light points
+    Color color = Color::white();
+    float intensity = 1;
+    float range = 10;      // no light beyond it
+    float spot_angle = 0;  // the cone's full angle in degrees; 0 for a point light
+};
+
 enum class FogMode { off, linear, exponential, exponential_squared };
 
 struct Fog {
@@ -113,6 +123,14 @@ enum class CameraClear {
     nothing,
 };
 
+// Raindrops running down a camera's view.
+struct ScreenDrops {
+    float amount = 0;   // 0 none .. 1 a wet windscreen (intensity times fade)
+    int quality = 1;    // 1..3: finer drops
+    bool blur = false;  // a wet haze over the view behind the drops
+    float time = 0;     // seconds, for the drops to run
+};
+
 struct CameraView {
     Vec3 position;
     Quat rotation;
@@ -127,6 +145,7 @@ struct CameraView {
     Color background = Color::black();
     std::uint32_t culling_mask = 0xffffffffu;
     float depth = 0;  // cameras draw in increasing depth; ties keep list order
+    ScreenDrops drops;
 };
 
 // 2D drawing in window pixels, origin at the top left, painted in list order.
@@ -182,6 +201,7 @@ struct DrawList {
     Environment environment;
     std::vector<CameraView> cameras;
     std::vector<MeshDraw> meshes;
+    std::vector<LocalLight> local_lights;  // the nearest few to each camera are used
     std::vector<LineDraw> lines;
     std::vector<ParticleBatch> particles;
     std::vector<UiItem> ui;               // over everything, in the window
@@ -190,6 +210,7 @@ struct DrawList {
     void clear() {
         cameras.clear();
         meshes.clear();
+        local_lights.clear();
         lines.clear();
         particles.clear();
         ui.clear();

@@ -78,6 +78,7 @@ namespace tg::gl {
     X(PFNGLUNIFORM2FPROC, Uniform2f)                             \
     X(PFNGLUNIFORM3FPROC, Uniform3f)                             \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                             \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv)                           \
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)               \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)               \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                           \

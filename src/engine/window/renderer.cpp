@@ -69,6 +69,7 @@ bool Renderer::init(std::string* error) {
     if (!lit_.build(gl_, "lit", shaders::kLitVertex, shaders::kLitFragment, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !drops_.build(gl_, "drops", shaders::kSkyVertex, shaders::kDropsFragment, error) ||
         !unlit_.build(gl_, "unlit", shaders::kUnlitVertex, shaders::kUnlitFragment, error) ||
         !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
         return false;
@@ -465,6 +466,8 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     draw_lines(list, camera, pass);
     draw_particles(list, camera, pass);
 
+    if (camera.drops.amount > 0) draw_drops(camera.drops, x1 - x0, y1 - y0);
+
     if (list.screen_flash.a > 0 && camera.target == 0) {
         // A flash brightens the whole view additively.
         gl_.Disable(GL_DEPTH_TEST);
@@ -557,6 +560,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     gl_.Uniform1f(lit_.uniform("u_shadow_strength"), shadows_active_ ? 0.8f : 0.0f);
     gl_.Uniform2f(lit_.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadow_size_),
                   1.0f / static_cast<float>(shadow_size_));
+    set_local_lights(list, pass);
     gl_.Uniform1i(lit_.uniform("u_texture"), 0);
     gl_.Uniform1i(lit_.uniform("u_shadow_map"), 1);
     gl_.ActiveTexture(GL_TEXTURE1);
@@ -585,6 +589,37 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     }
 }
 
+void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {
+    // The lights that reach nearest to the camera.
+    std::vector<std::pair<float, const LocalLight*>> near;
+    for (const LocalLight& light : list.local_lights) {
+        if (light.intensity <= 0 || light.range <= 0) continue;
+        near.emplace_back(distance(light.position, pass.position) - light.range, &light);
+    }
+    const std::size_t count = std::min<std::size_t>(near.size(), kMaxLocalLights);
+    std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count), near.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::array<float, kMaxLocalLights * 4> position{}, colour{}, spot{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const LocalLight& l = *near[i].second;
+        Vec3 dir = l.direction.normalized();
+        float cos_half = l.spot_angle > 0 ? std::cos(l.spot_angle * 0.5f * kDegToRad) : -2.0f;
+        const float p[4] = {l.position.x, l.position.y, l.position.z, l.range};
+        const float c[4] = {l.color.r * l.intensity, l.color.g * l.intensity,
+                            l.color.b * l.intensity, 0};
+        const float sp[4] = {dir.x, dir.y, dir.z, cos_half};
+        std::copy(p, p + 4, position.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        std::copy(c, c + 4, colour.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        std::copy(sp, sp + 4, spot.begin() + static_cast<std::ptrdiff_t>(i * 4));
+    }
+    gl_.Uniform1i(lit_.uniform("u_local_count"), static_cast<GLint>(count));
+    if (count == 0) return;
+    const auto n = static_cast<GLsizei>(count);
+    gl_.Uniform4fv(lit_.uniform("u_local_position"), n, position.data());
+    gl_.Uniform4fv(lit_.uniform("u_local_color"), n, colour.data());
+    gl_.Uniform4fv(lit_.uniform("u_local_spot"), n, spot.data());
+}
+
 void Renderer::draw_sky(const SkyParams& sky, const CameraPass& pass) {
     gl_.DepthMask(GL_FALSE);
     gl_.Disable(GL_CULL_FACE);
@@ -606,6 +641,42 @@ void Renderer::draw_sky(const SkyParams& sky, const CameraPass& pass) {
     ++stats_.draw_calls;
     gl_.DepthMask(GL_TRUE);
     gl_.Enable(GL_CULL_FACE);
+}
+
+void Renderer::draw_drops(const ScreenDrops& drops, int viewport_w, int viewport_h) {
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.DepthMask(GL_FALSE);
+    gl_.Enable(GL_BLEND);
+    gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    drops_.use();
+    const float cell = 70.0f / static_cast<float>(std::clamp(drops.quality, 1, 3)) *
+                       static_cast<float>(viewport_h) / 720.0f;
+    gl_.Uniform4f(drops_.uniform("u_viewport"), 0, 0, static_cast<float>(viewport_w),
+                  static_cast<float>(viewport_h));
+    gl_.Uniform1f(drops_.uniform("u_time"), drops.time);
+    gl_.Uniform1f(drops_.uniform("u_amount"), std::clamp(drops.amount, 0.0f, 1.0f));
+    gl_.Uniform1f(drops_.uniform("u_cell"), std::max(cell, 8.0f));
+    gl_.Uniform1f(drops_.uniform("u_haze"), drops.blur ? 0.18f : 0.0f);
+    gl_.BindVertexArray(empty_vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    gl_.Disable(GL_BLEND);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.Enable(GL_CULL_FACE);
+}
+
+TextureId Renderer::shine_texture() {
+    if (shine_) return shine_;
+    Image band{64, 1, {}};
+    for (int x = 0; x < 64; ++x) {
+        float t = (static_cast<float>(x) + 0.5f) / 64.0f;
+        float a = std::pow(std::sin(t * std::numbers::pi_v<float>), 2.0f);
+        band.rgba.insert(band.rgba.end(), {255, 255, 255, byte(a)});
+    }
+    shine_ = upload_texture(band, false, false);
+    return shine_;
 }
 
 void Renderer::draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass) {

@@ -48,6 +48,9 @@ class Renderer {
     void resize_render_target(RenderTargetId id, int width, int height);
     TextureId render_target_texture(RenderTargetId id) const;
 
+    // A soft horizontal band (clear, white, clear) for shine sweeps over UI faces.
+    TextureId shine_texture();
+
     FontAtlas& font() { return font_; }
     // Why texts are not drawn, when the font could not be loaded (else empty).
     const std::string& font_error() const { return font_error_; }
@@ -101,6 +104,8 @@ class Renderer {
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
+    void set_local_lights(const DrawList& list, const CameraPass& pass);
+    void draw_drops(const ScreenDrops& drops, int viewport_w, int viewport_h);
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_ui(const DrawList& list, int width, int height);
@@ -110,14 +115,17 @@ class Renderer {
     GLuint gl_texture(TextureId id) const;
     TextureId font_texture(int atlas_size);
 
+    static constexpr std::size_t kMaxLocalLights = 8;  // as the lit shader's arrays
+
     const GlApi& gl_;
-    ShaderProgram lit_, depth_, sky_, unlit_, ui_;
+    ShaderProgram lit_, depth_, sky_, drops_, unlit_, ui_;
     std::vector<GpuMesh> meshes_;  // MeshId - 1
     std::map<MeshKind, MeshId> builtin_meshes_;
     std::vector<GpuTexture> textures_;  // TextureId - 1; the first is plain white
     std::vector<GpuTarget> targets_;    // RenderTargetId - 1
     std::map<int, std::pair<TextureId, int>> font_textures_;  // size -> texture, revision
     TextureId white_ = 0;
+    TextureId shine_ = 0;
     GLuint empty_vao_ = 0;
     DynamicBuffer world_buffer_, ui_buffer_;
     GLuint shadow_fbo_ = 0, shadow_texture_ = 0;

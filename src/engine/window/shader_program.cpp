@@ -136,6 +136,10 @@ uniform vec3 u_ambient;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_strength;
 uniform vec2 u_shadow_texel;
+uniform int u_local_count;
+uniform vec4 u_local_position[8];   // xyz, range
+uniform vec4 u_local_color[8];      // rgb times intensity
+uniform vec4 u_local_spot[8];       // direction, cosine of half the cone (-2: a point light)
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -173,7 +177,25 @@ void main() {
         vec3 to_eye = normalize(u_camera_pos - v_world);
         vec3 half_way = normalize(u_light_dir + to_eye);
         float spec = pow(max(dot(n, half_way), 0.0), 40.0) * ndl * 0.25;
-        color = base * (sky_fill + u_light_color * ndl * visible) + u_light_color * spec * visible;
+        vec3 local_light = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            if (i >= u_local_count) break;
+            vec3 to_light = u_local_position[i].xyz - v_world;
+            float range = u_local_position[i].w;
+            float d = length(to_light);
+            if (d >= range) continue;
+            vec3 l = to_light / max(d, 0.0001);
+            float x = d / range;
+            float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 8.0 * x * x);
+            float cos_half = u_local_spot[i].w;
+            if (cos_half > -1.5) {
+                float c = dot(-l, u_local_spot[i].xyz);
+                falloff *= smoothstep(cos_half, mix(cos_half, 1.0, 0.35), c);
+            }
+            local_light += u_local_color[i].rgb * falloff * max(dot(n, l), 0.0);
+        }
+        color = base * (sky_fill + u_light_color * ndl * visible + local_light) +
+                u_light_color * spec * visible;
     }
     color += u_emission;
     frag_color = vec4(apply_fog(color, v_world), alpha);
@@ -280,6 +302,57 @@ void main() {
         color = mix(color, u_cloud_color * (0.85 + 0.3 * n), cloud * 0.9);
     }
     frag_color = vec4(color * u_sky_tint * u_exposure, 1.0);
+}
+)";
+
+// Drops on glass over a viewport: still beads in a grid of cells plus drops that run down in
+// columns, each catching light at its top and shading at its rim. Drawn with the sky's
+// full-screen triangle.
+const char* const kDropsFragment = R"(
+uniform vec4 u_viewport;  // x, y, width, height in pixels
+uniform float u_time;
+uniform float u_amount;
+uniform float u_cell;     // pixels
+uniform float u_haze;
+in vec2 v_ndc;
+out vec4 frag_color;
+
+float hash2(vec2 p) {
+    p = fract(p * vec2(123.34, 456.21));
+    p += dot(p, p + 45.32);
+    return fract(p.x * p.y);
+}
+
+// Coverage and light of the drop in this cell, if the cell has one.
+vec2 drop(vec2 px, float cell, float speed, float threshold) {
+    vec2 g = px / cell;
+    float column = floor(g.x);
+    g.y += u_time * speed * (0.6 + hash2(vec2(column, 3.1)));
+    vec2 id = floor(g);
+    vec2 f = fract(g) - 0.5;
+    float h = hash2(id);
+    if (h > threshold) return vec2(0.0);
+    vec2 centre = vec2(hash2(id + 7.7) - 0.5, hash2(id + 3.3) - 0.5) * 0.5;
+    float radius = 0.12 + 0.18 * hash2(id + 1.9);
+    vec2 d = (f - centre) / radius;
+    d.y *= speed > 0.0 ? 0.8 : 1.0;
+    float r = length(d);
+    if (r >= 1.0) return vec2(0.0);
+    float edge = smoothstep(1.0, 0.75, r);
+    float light = clamp(0.6 - d.y * 0.5 - d.x * 0.2, 0.0, 1.0);
+    return vec2(edge, light);
+}
+
+void main() {
+    vec2 px = (v_ndc * 0.5 + 0.5) * u_viewport.zw;
+    px.y = u_viewport.w - px.y;  // drops run down the screen
+    vec2 still = drop(px, u_cell, 0.0, u_amount * 0.55);
+    vec2 running = drop(px, u_cell * 2.3, -0.35, u_amount * 0.3);
+    vec2 d = still.x > running.x ? still : running;
+    float alpha = d.x * (0.25 + 0.35 * d.y) * min(u_amount * 2.0, 1.0);
+    vec3 color = mix(vec3(0.05, 0.06, 0.08), vec3(0.95), d.y);
+    float haze = u_haze * u_amount;
+    frag_color = vec4(mix(vec3(0.7, 0.72, 0.75), color, d.x), max(alpha, haze));
 }
 )";
 

@@ -40,6 +40,7 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kUnlitVertex;
 extern const char* const kUnlitFragment;
+extern const char* const kDropsFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 }  // namespace shaders

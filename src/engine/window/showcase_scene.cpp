@@ -197,7 +197,17 @@ void ShowcaseScene::build_static(Renderer& renderer) {
                 solid(cylinder, {side * 4.6f, 3, lz}, {0.14f, 3, 0.14f}, {0.3f, 0.31f, 0.33f, 1}));
             MeshDraw lamp =
                 solid(box, {side * 4.1f, 6.0f, lz}, {1.1f, 0.15f, 0.35f}, {0.3f, 0.31f, 0.33f, 1});
-            if (weather_ == ShowcaseWeather::night) lamp.material.emission = {1, 0.85f, 0.5f, 1};
+            if (weather_ == ShowcaseWeather::night) {
+                lamp.material.emission = {1, 0.85f, 0.5f, 1};
+                LocalLight light;
+                light.position = {side * 3.9f, 5.8f, lz};
+                light.direction = {0, -1, 0};
+                light.color = {1, 0.8f, 0.5f, 1};
+                light.intensity = 1.6f;
+                light.range = 14;
+                light.spot_angle = 130;
+                street_lights_.push_back(light);
+            }
             static_meshes_.push_back(lamp);
         }
     }
@@ -228,6 +238,19 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
     trailer.world = Mat4::translation(truck_at + Vec3{0, 0, -7.6f});
     trailer.material.color = {0.93f, 0.93f, 0.95f, 1};
     list.meshes.push_back(trailer);
+    if (weather_ != ShowcaseWeather::day) {
+        for (float x : {-0.95f, 0.95f}) {
+            LocalLight headlight;
+            headlight.position = truck_at + Vec3{x, 1.3f, 3.0f};
+            headlight.direction = Vec3{x * 0.05f, -0.12f, 1}.normalized();
+            headlight.color = {1, 0.95f, 0.82f, 1};
+            headlight.intensity = 2.5f;
+            headlight.range = 40;
+            headlight.spot_angle = 45;
+            list.local_lights.push_back(headlight);
+        }
+    }
+    list.local_lights.insert(list.local_lights.end(), street_lights_.begin(), street_lights_.end());
 
     const Color car_colours[] = {{0.15f, 0.3f, 0.7f, 1},
                                  {0.9f, 0.75f, 0.1f, 1},
@@ -289,6 +312,7 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
     driving.position = truck_at + Vec3{-8.5f, 3.8f, 12.5f};
     driving.rotation = Quat::look_rotation((truck_at + Vec3{0.2f, 1.6f, -2.5f}) - driving.position);
     driving.field_of_view = 50;
+    if (weather_ == ShowcaseWeather::rain) driving.drops = {0.6f, 2, false, time_};
     list.cameras.push_back(driving);
     CameraView minimap;
     minimap.position = truck_at + Vec3{0, 80, 0};

@@ -30,6 +30,7 @@ class ShowcaseScene {
     ShowcaseWeather weather_;
     Environment environment_;
     std::vector<MeshDraw> static_meshes_;
+    std::vector<LocalLight> street_lights_;
     MeshId truck_ = 0, trailer_ = 0, car_ = 0, pedestrian_ = 0, arrow_ = 0;
     RenderTargetId minimap_ = 0;
     TextureId minimap_texture_ = 0;
