@@ -2,7 +2,7 @@
 
 #include "ads/ads_controller.h"
 #include "core/static_events.h"
-#include "level/game_sounds.h"
+#include "level/audio_manager.h"
 #include "level/ui_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -29,8 +29,16 @@ void give_sprite(const Ref<Button>& button, const SpritePtr& sprite) {
     if (button) button->set_sprite(sprite);
 }
 
+void play_sound(std::string_view name) {
+    if (AudioManager::instance) AudioManager::instance->PlaySound(name);
+}
+
 // The level's spoken instruction, played once on the audio manager's voice source.
-void play_voice_clip(const AudioClipPtr&) {}
+void play_voice_clip(const AudioClipPtr& clip) {
+    if (AudioManager::instance && AudioManager::instance->VO) {
+        AudioManager::instance->VO->play_one_shot(clip);
+    }
+}
 
 }  // namespace
 

@@ -48,7 +48,7 @@ class DirectionDetector : public Component {
     void start() override;
 
   private:
-    void PlaceTruck(Object& truck);
+    void PlaceTruck(Object& truck, Collider& entered);
     void SwapGuides();
     void OffCustom();
 };

@@ -1,0 +1,137 @@
+#include "level/attach_cutscene.h"
+
+#include "core/static_events.h"
+#include "level/audio_manager.h"
+#include "level/game_manager.h"
+#include "level/level_triggers.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+
+namespace tg {
+
+namespace {
+
+void follow_from_above(Object&) {}
+
+}  // namespace
+
+// ---- ObjectsInChildren ----------------------------------------------------------------
+
+void ObjectsInChildren::on_enable() {
+    if (IsTrailer) {
+        log().error("Trailer Enabled");
+    } else {
+        follow_from_above(object());
+    }
+    StaticEventsHolder::StopAttachCutScene.add(this, &ObjectsInChildren::HideIcon);
+    if (ParabolicMove* mover = ParabolicMove::instance.get()) {
+        if (CameraDestination) mover->target = CameraDestination;
+        if (TrailerAttacher) mover->TrailerAttacher = TrailerAttacher;
+    }
+}
+
+void ObjectsInChildren::on_disable() {
+    StaticEventsHolder::StopAttachCutScene.remove(this, &ObjectsInChildren::HideIcon);
+}
+
+void ObjectsInChildren::on_trigger_enter(Collider& other) {
+    if (!other.object().compare_tag("failobj")) return;
+    if (GameManager::instance) GameManager::instance->LevelFail();
+}
+
+void ObjectsInChildren::HideIcon() {
+    if (IsTrailer && DirectionDetectionCollider) DirectionDetectionCollider->set_active(false);
+}
+
+// ---- ParabolicMove --------------------------------------------------------------------
+
+void ParabolicMove::awake() {
+    instance = this;
+}
+
+void ParabolicMove::on_enable() {
+    StaticEventsHolder::PlayAttachCutScene.add(this, &ParabolicMove::StartMovement);
+    StaticEventsHolder::StopAttachCutScene.add(this, &ParabolicMove::StopMovement);
+    StaticEventsHolder::EnableFinishPoint.add(this, &ParabolicMove::EnableFinishPoint);
+}
+
+void ParabolicMove::on_disable() {
+    StaticEventsHolder::PlayAttachCutScene.remove(this, &ParabolicMove::StartMovement);
+    StaticEventsHolder::StopAttachCutScene.remove(this, &ParabolicMove::StopMovement);
+    StaticEventsHolder::EnableFinishPoint.remove(this, &ParabolicMove::EnableFinishPoint);
+}
+
+void ParabolicMove::start() {
+    Tweens::of(world()).set_capacity(kTweenerCapacity, kSequenceCapacity);
+}
+
+void ParabolicMove::StartMovement() {
+    MoveToTarget();
+}
+
+void ParabolicMove::MoveToTarget() {
+    log().error("Hereeee");
+    ShowVehicleControls(false);
+    if (!target) {
+        // Nothing to fly to: go straight on, so the cutscene still ends and frees the truck.
+        log().error("ParabolicMove: no camera viewpoint on the truck");
+        StaticEventsHolder::PullArmsUp.raise();
+        return;
+    }
+    const Transform& viewpoint = target->transform();
+    tween::move(transform(), viewpoint.position(), transitionDuration).set_ease(Ease::InOutSine);
+    tween::rotate(transform(), viewpoint.euler_angles(), transitionDuration, RotateMode::Fast)
+        .set_ease(Ease::InOutSine)
+        .on_complete([] { StaticEventsHolder::PullArmsUp.raise(); });
+}
+
+void ParabolicMove::StopMovement() {
+    tween::local_move(transform(), {0, 0, 0}, kReturnTime).set_ease(Ease::InOutSine);
+    if (TrailerAttacher) {
+        TrailerAttacher->AttachTheTrailer();
+    } else {
+        log().error("ParabolicMove: no trailer attach point to couple");
+    }
+    tween::local_rotate(transform(), {0, 0, 0}, transitionDuration, RotateMode::Fast)
+        .set_ease(Ease::InOutSine);
+    ShowVehicleControls(true);
+    log().error("CameraMovesBack ");
+}
+
+void ParabolicMove::EnableFinishPoint() {
+    if (GameManager::instance && GameManager::instance->FinishPoint) {
+        GameManager::instance->FinishPoint->set_active(true);
+    }
+}
+
+void ParabolicMove::ShowVehicleControls(bool on) {
+    if (GameManager::instance && GameManager::instance->VehicleControlsCanvas) {
+        GameManager::instance->VehicleControlsCanvas->set_active(on);
+    }
+}
+
+// ---- MoveItUp -------------------------------------------------------------------------
+
+void MoveItUp::on_enable() {
+    StaticEventsHolder::PullArmsUp.add(this, &MoveItUp::PullUp);
+}
+
+void MoveItUp::on_disable() {
+    StaticEventsHolder::PullArmsUp.remove(this, &MoveItUp::PullUp);
+}
+
+void MoveItUp::PullUp() {
+    log().error("StartArmUps");
+    if (AudioManager::instance) AudioManager::instance->PlaySound("ShutterUp");
+    tween::local_move_y(transform(), ValueOfY, kRiseTime).on_complete([this] { Raised(); });
+}
+
+void MoveItUp::Raised() {
+    log().error("Moving Up");
+    StaticEventsHolder::StopAttachCutScene.raise();
+    StaticEventsHolder::EnableFinishPoint.raise();
+    StaticEventsHolder::UnfadeCanvas.raise();
+}
+
+}  // namespace tg
