@@ -15,16 +15,24 @@ Quat to_quat(const float* v) {
     return TweenValue<Quat>::unpack(v);
 }
 
-// The shortest rotation from a towards b, taken a fraction of the way (fractions outside
-// 0..1 overshoot along the same arc).
-Quat shortest_arc(Quat a, Quat b, float fraction) {
+// The shortest arc from a to b as an axis (x, y, z) and an angle in radians (w).
+void shortest_arc(Quat a, Quat b, float* arc) {
     if (dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
     Quat d = (a.inverse() * b).normalized();
     float half = std::acos(std::clamp(d.w, -1.0f, 1.0f));
     float s = std::sin(half);
-    if (s < 1e-6f) return a;
-    Vec3 axis{d.x / s, d.y / s, d.z / s};
-    return (a * Quat::angle_axis(2 * half * kRadToDeg * fraction, axis)).normalized();
+    if (s < 1e-6f) {
+        arc[0] = 0, arc[1] = 1, arc[2] = 0, arc[3] = 0;
+        return;
+    }
+    arc[0] = d.x / s, arc[1] = d.y / s, arc[2] = d.z / s, arc[3] = 2 * half;
+}
+
+// a turned a fraction of the way along an arc (fractions outside 0..1 overshoot).
+Quat along_arc(Quat a, const float* arc, float fraction) {
+    const float half = arc[3] * fraction * 0.5f;
+    const float s = std::sin(half);
+    return a * Quat{arc[0] * s, arc[1] * s, arc[2] * s, std::cos(half)};
 }
 
 }  // namespace
@@ -106,6 +114,7 @@ void TweenPool::start_up(Tweener& t) {
             break;
         case TweenSpec::Mode::Slerp:
             if (t.relative) TweenValue<Quat>::pack(to_quat(t.start) * to_quat(s.end), s.end);
+            shortest_arc(to_quat(t.start), to_quat(s.end), t.change);
             break;
         case TweenSpec::Mode::WorldAxisAdd:
         case TweenSpec::Mode::LocalAxisAdd:
@@ -125,7 +134,7 @@ void TweenPool::apply(Tweener& t, float eased) {
             }
             break;
         case TweenSpec::Mode::Slerp:
-            TweenValue<Quat>::pack(shortest_arc(to_quat(t.start), to_quat(s.end), eased), v);
+            TweenValue<Quat>::pack(along_arc(to_quat(t.start), t.change, eased), v);
             break;
         case TweenSpec::Mode::WorldAxisAdd:
         case TweenSpec::Mode::LocalAxisAdd: {
