@@ -155,7 +155,7 @@ class Tween {
   public:
     Tween() = default;
 
-    // Still running (or waiting for its delay).
+    // Still running (or waiting for its delay) on a live target.
     bool active() const;
 
     Tween& set_ease(Ease ease);

@@ -95,6 +95,22 @@ TEST_F(TweenTest, RunsItsDurationFromTheNextFrameThenCompletesOnce) {
     EXPECT_EQ(calls, (std::vector<std::string>{"complete", "kill"}));
 }
 
+// Like a routine's wait: made in frame 1, a 0.5 s tween ends at the frame 0.5 s later.
+TEST_F(TweenTest, ATweenMadeDuringAFrameStartsCountingOnTheNext) {
+    struct Starter : Component {
+        void start() override {
+            tween::local_move(transform(), {10, 0, 0}, 0.5f).set_ease(Ease::Linear);
+        }
+    };
+    box.add_component<Starter>();
+    frames(1);
+    EXPECT_FLOAT_EQ(x(), 0);
+    frames(4);
+    EXPECT_NEAR(x(), 8, kTol);
+    frames(1);
+    EXPECT_FLOAT_EQ(x(), 10);
+}
+
 TEST_F(TweenTest, LibraryDefaultEaseIsOutQuad) {
     tween::local_move(box.transform(), {8, 0, 0}, 1);
     frames(5);

@@ -277,7 +277,7 @@ void TweenPool::compact() {
 
 bool Tween::active() const {
     TG_RESOLVE(*this);
-    return t != nullptr;
+    return t != nullptr && t->spec.target.alive();
 }
 
 Tween& Tween::set_ease(Ease ease) {
