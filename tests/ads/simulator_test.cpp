@@ -1,0 +1,201 @@
+// The simulated services themselves: later-frame delivery, determinism from the seed, the
+// fault texts, expiry, and the consent answer remembered in the data directory.
+#include <fstream>
+
+#include "content/ads_config.h"
+#include "engine/scratch_env.h"
+#include "engine/sdk/install.h"
+
+#include <gtest/gtest.h>
+
+namespace tg::test {
+namespace {
+
+sdk::SdkSetup in_dir(const std::filesystem::path& dir) {
+    sdk::SdkSetup s;
+    s.data_dir = dir;
+    return s;
+}
+
+TEST(AdSimulator, ResultsArriveOnALaterFrameAfterTheLatency) {
+    World world;
+    auto sims = sdk::install_sdk_simulators(world, {});
+    sims.ads.settings().load_latency = 0;
+    bool loaded = false;
+    sims.ads.load(AdFormat::Interstitial, "unit", {},
+                  [&](AdLoadResult r) { loaded = r.ad != nullptr; });
+    EXPECT_FALSE(loaded) << "never inside the call";
+    world.step();
+    EXPECT_TRUE(loaded) << "the next frame, with no latency";
+
+    sims.ads.settings().load_latency = 0.5;
+    loaded = false;
+    sims.ads.load(AdFormat::Interstitial, "unit", {},
+                  [&](AdLoadResult r) { loaded = r.ad != nullptr; });
+    world.run_frames(14);
+    EXPECT_FALSE(loaded);
+    world.run_frames(1);
+    EXPECT_TRUE(loaded);
+}
+
+TEST(AdSimulator, FillIsTheSameForTheSameSeed) {
+    auto fills = [](std::uint64_t seed) {
+        World world;
+        world.set_seed(seed);
+        auto sims = sdk::install_sdk_simulators(world, {});
+        sims.ads.settings().fill_rate = 0.5;
+        std::string pattern;
+        for (int i = 0; i < 32; ++i) {
+            sims.ads.load(AdFormat::Rewarded, "unit", {},
+                          [&](AdLoadResult r) { pattern += r.ad ? '+' : '-'; });
+        }
+        world.run_frames(30);
+        return pattern;
+    };
+    EXPECT_EQ(fills(7), fills(7));
+    EXPECT_NE(fills(7), fills(8));
+    const std::string p = fills(7);
+    EXPECT_NE(p.find('+'), std::string::npos);
+    EXPECT_NE(p.find('-'), std::string::npos);
+}
+
+TEST(AdSimulator, AnAdExpiresAndIsShownOnlyOnce) {
+    World world;
+    auto sims = sdk::install_sdk_simulators(world, {});
+    sims.ads.settings().expiry = 2;
+    std::vector<FullScreenAdPtr> ads;
+    for (int i = 0; i < 2; ++i) {
+        sims.ads.load(AdFormat::Interstitial, "unit", {},
+                      [&](AdLoadResult r) { ads.push_back(r.ad); });
+    }
+    world.run_frames(30);
+    ASSERT_EQ(ads.size(), 2u);
+    int failures = 0;
+    ads[0]->failed_to_show.add([&](const AdError&) { ++failures; });
+    ads[0]->show();
+    EXPECT_FALSE(ads[0]->can_show());
+    world.run_frames(200);
+    ads[0]->show();
+    world.step();
+    EXPECT_EQ(failures, 1) << "a shown ad cannot be shown again";
+    EXPECT_FALSE(ads[1]->can_show()) << "expired";
+}
+
+TEST(AdSimulator, FaultTexts) {
+    struct Case {
+        const char* text;
+        bool valid;
+        sdk::FaultKind kind;
+        std::optional<AdFormat> format;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"load-error interstitial", true, sdk::FaultKind::LoadError, AdFormat::Interstitial, 10},
+        {"load-null", true, sdk::FaultKind::LoadNull, std::nullopt, 10},
+        {"slow-load app-open 5", true, sdk::FaultKind::SlowLoad, AdFormat::AppOpen, 5},
+        {"slow-load 2.5", true, sdk::FaultKind::SlowLoad, std::nullopt, 2.5},
+        {"show-failure rewarded-interstitial", true, sdk::FaultKind::ShowFailure,
+         AdFormat::RewardedInterstitial, 10},
+        {"can-show-false rewarded", true, sdk::FaultKind::CanShowFalse, AdFormat::Rewarded, 10},
+        {"init-no-status", true, sdk::FaultKind::InitNoStatus, std::nullopt, 10},
+        {"consent-form-error", true, sdk::FaultKind::ConsentFormError, std::nullopt, 10},
+        {"", false, {}, {}, 0},
+        {"explode", false, {}, {}, 0},
+        {"load-error video", false, {}, {}, 0},
+        {"slow-load banner -3", false, {}, {}, 0},
+        {"init-no-status banner", false, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        auto parsed = sdk::parse_fault(c.text);
+        EXPECT_EQ(parsed.fault.has_value(), c.valid) << c.text;
+        if (!c.valid) {
+            EXPECT_FALSE(parsed.error.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(parsed.fault->kind, c.kind) << c.text;
+        EXPECT_EQ(parsed.fault->format, c.format) << c.text;
+        EXPECT_EQ(parsed.fault->seconds, c.seconds) << c.text;
+    }
+}
+
+TEST(AdSimulator, AStagedFaultIsUsedUpByTheNextFittingLoad) {
+    World world;
+    auto sims = sdk::install_sdk_simulators(world, {});
+    EXPECT_EQ(sdk::inject_fault(world, "load-error rewarded"), "");
+    std::vector<std::string> outcomes;
+    auto record = [&](AdLoadResult r) { outcomes.push_back(r.error ? "error" : "ad"); };
+    sims.ads.load(AdFormat::Interstitial, "unit", {}, record);
+    sims.ads.load(AdFormat::Rewarded, "unit", {}, record);
+    sims.ads.load(AdFormat::Rewarded, "unit", {}, record);
+    world.run_frames(30);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"ad", "error", "ad"}));
+}
+
+TEST(ConsentSimulator, TheAnswerIsRememberedInTheDataDirectory) {
+    ScratchDir dir;
+    {
+        World world;
+        auto sims = sdk::install_sdk_simulators(world, in_dir(dir.path()));
+        sims.consent.settings().in_eea = true;
+        EXPECT_FALSE(sims.consent.can_request_ads());
+        sims.consent.update({}, [&](const auto&) {
+            sims.consent.load_and_show_consent_form_if_required([](const auto&) {});
+        });
+        world.run_frames(60);
+        EXPECT_TRUE(sims.consent.can_request_ads());
+        EXPECT_EQ(sims.consent.forms_shown(), 1);
+    }
+    World again;
+    auto sims = sdk::install_sdk_simulators(again, in_dir(dir.path()));
+    EXPECT_TRUE(sims.consent.can_request_ads());
+    sims.consent.reset();
+    EXPECT_FALSE(sims.consent.can_request_ads());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / sdk::kConsentFileName));
+}
+
+TEST(ConsentSimulator, AnUnreadableStoredAnswerIsReportedAndAskedAgain) {
+    ScratchDir dir;
+    std::ofstream(dir.path() / sdk::kConsentFileName) << "{not json";
+    World world;
+    world.log().set_output_enabled(false);
+    auto sims = sdk::install_sdk_simulators(world, in_dir(dir.path()));
+    EXPECT_FALSE(sims.consent.can_request_ads());
+    EXPECT_TRUE(world.log().contains("unreadable"));
+}
+
+TEST(AdsConfig, TheShippedFileReadsWithTestModeOnAndDebugOff) {
+    auto result = content::load_ads_config(content::default_ads_config_path());
+    ASSERT_EQ(result.error, "");
+    EXPECT_TRUE(result.config.TestMode);
+    EXPECT_FALSE(result.config.DebugMode);
+    EXPECT_EQ(result.config.sample_unit_ids.interstitial, "ca-app-pub-3940256099942544/1033173712");
+    EXPECT_EQ(result.config.banners.size(), 3u);
+    EXPECT_EQ(result.config.banners[2].adSize, BannerAdSize::MediumRectangle);
+    EXPECT_FALSE(result.config.interstitials.empty());
+    EXPECT_FALSE(result.config.rewarded.empty());
+}
+
+TEST(AdsConfig, MistakesAreNamedAndLeaveNoUnits) {
+    struct Case {
+        const char* json;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"{", "not valid JSON"},
+        {"[]", "one JSON object"},
+        {R"({"TestMode": "yes"})", "TestMode"},
+        {R"({"units": {"banner": [{"adSize": "Huge"}]}})", "units.banner[0].adSize"},
+        {R"({"units": {"interstitial": {"ANDROID": "x"}}})", "units.interstitial"},
+        {R"({"facade": {"_CountdownTime": -1}})", "_CountdownTime"},
+        {R"({"facade": {"adPriority": ["Other"]}})", "adPriority[0]"},
+    };
+    for (const auto& c : cases) {
+        auto result = content::parse_ads_config(c.json);
+        EXPECT_NE(result.error.find(c.mentions), std::string::npos)
+            << c.json << ": " << result.error;
+        EXPECT_TRUE(result.config.interstitials.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tg::test
