@@ -312,7 +312,7 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
     driving.position = truck_at + Vec3{-8.5f, 3.8f, 12.5f};
     driving.rotation = Quat::look_rotation((truck_at + Vec3{0.2f, 1.6f, -2.5f}) - driving.position);
     driving.field_of_view = 50;
-    if (weather_ == ShowcaseWeather::rain) driving.drops = {0.6f, 2, false, time_};
+    if (weather_ == ShowcaseWeather::rain) driving.drops = {0.35f, 2, false, time_};
     list.cameras.push_back(driving);
     CameraView minimap;
     minimap.position = truck_at + Vec3{0, 80, 0};

@@ -1,0 +1,314 @@
+#include "engine/window/render_model_adapter.h"
+
+#include <algorithm>
+
+#include "engine/window/mesh_library.h"
+#include "platform/fx.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/world.h"
+
+namespace tg::gl {
+
+namespace {
+
+Color multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+MeshKind mesh_kind_for(const MeshRenderer& renderer) {
+    switch (renderer.kind()) {
+        case PrimitiveKind::Box:
+            return MeshKind::box;
+        case PrimitiveKind::Cylinder:
+            return MeshKind::cylinder;
+        case PrimitiveKind::Sphere:
+            return MeshKind::sphere;
+        case PrimitiveKind::Capsule:
+            return MeshKind::capsule;
+        case PrimitiveKind::Plane:
+            return MeshKind::plane;
+        case PrimitiveKind::Quad:
+            return MeshKind::quad;
+        case PrimitiveKind::Arrow:
+            return MeshKind::arrow;
+        case PrimitiveKind::Model:
+            break;
+    }
+    return mesh_kind_from_name(renderer.model()).value_or(MeshKind::box);
+}
+
+gl::CameraClear clear_for(tg::CameraClear clear) {
+    switch (clear) {
+        case tg::CameraClear::Skybox:
+            return gl::CameraClear::sky;
+        case tg::CameraClear::SolidColor:
+            return gl::CameraClear::solid_color;
+        case tg::CameraClear::DepthOnly:
+            return gl::CameraClear::depth_only;
+        case tg::CameraClear::Nothing:
+            return gl::CameraClear::nothing;
+    }
+    return gl::CameraClear::sky;
+}
+
+gl::ParticleShape shape_for(tg::ParticleShape shape) {
+    switch (shape) {
+        case tg::ParticleShape::SoftDot:
+            return gl::ParticleShape::soft_dot;
+        case tg::ParticleShape::Streak:
+            return gl::ParticleShape::streak;
+        case tg::ParticleShape::Flake:
+            return gl::ParticleShape::flake;
+    }
+    return gl::ParticleShape::soft_dot;
+}
+
+}  // namespace
+
+SkyParams sky_from_material(const Material& skybox) {
+    SkyParams sky = sky_for_material_name(skybox.name);
+    if (auto tint = skybox.colors.find("_Tint"); tint != skybox.colors.end())
+        sky.tint = tint->second;
+    if (auto e = skybox.floats.find("_Exposure"); e != skybox.floats.end())
+        sky.exposure = e->second;
+    if (auto r = skybox.floats.find("_Rotation"); r != skybox.floats.end())
+        sky.rotation = r->second;
+    return sky;
+}
+
+SurfaceMaterial surface_from_material(const Material& material) {
+    SurfaceMaterial s;
+    s.color = material.color;
+    s.texture_offset = material.main_texture_offset;
+    s.texture_scale = material.main_texture_scale;
+    s.unlit = material.unlit;
+    if (material.emission_enabled || material.is_keyword_enabled("_EMISSION")) {
+        auto e = material.colors.find("_EmissionColor");
+        if (e != material.colors.end()) s.emission = e->second;
+    }
+    return s;
+}
+
+Mat4 world_matrix(const Transform& transform) {
+    Mat4 local =
+        Mat4::trs(transform.local_position(), transform.local_rotation(), transform.local_scale());
+    const Transform* parent = transform.parent();
+    return parent ? world_matrix(*parent) * local : local;
+}
+
+RenderModelAdapter::RenderModelAdapter(Renderer& renderer,
+                                       std::vector<std::filesystem::path> image_folders)
+    : renderer_(renderer), image_folders_(std::move(image_folders)) {}
+
+void RenderModelAdapter::fill(World& world, DrawList& list, float real_time) {
+    log_ = &world.log();
+    list.cameras.clear();
+    list.meshes.clear();
+    list.local_lights.clear();
+    list.lines.clear();
+    list.particles.clear();
+    list.screen_flash = Color::clear();
+    add_environment(world, list);
+    add_cameras(world, list, real_time);
+    RenderSystem& render = RenderSystem::of(world);
+    for (tg::Renderer* r : render.renderers()) {
+        if (!r->is_active_and_enabled()) continue;
+        if (const auto* mesh = dynamic_cast<const MeshRenderer*>(r))
+            add_mesh(*mesh, list);
+        else if (const auto* line = dynamic_cast<const LineRenderer*>(r))
+            add_line(*line, list);
+    }
+    for (ParticleSystem* p : render.particle_systems())
+        if (p->is_active_and_enabled()) add_particles(*p, list);
+}
+
+void RenderModelAdapter::add_environment(World& world, DrawList& list) {
+    const RenderSettings& settings = RenderSystem::of(world).settings();
+    Environment& env = list.environment;
+    env = {};
+    env.sky = settings.skybox ? sky_from_material(*settings.skybox) : SkyParams::day();
+    env.ambient_color = settings.ambient_light;
+    env.ambient_intensity = settings.ambient_intensity;
+    env.fog.mode = !settings.fog                              ? gl::FogMode::off
+                   : settings.fog_mode == tg::FogMode::Linear ? gl::FogMode::linear
+                   : settings.fog_mode == tg::FogMode::Exponential
+                       ? gl::FogMode::exponential
+                       : gl::FogMode::exponential_squared;
+    env.fog.color = settings.fog_color;
+    env.fog.density = settings.fog_density;
+    env.fog.start = settings.fog_start_distance;
+    env.fog.end = settings.fog_end_distance;
+
+    // The brightest directional light is the sun (or moon); point and spot lights are local.
+    env.light.intensity = 0;
+    for (Light* light : RenderSystem::of(world).lights()) {
+        if (!light->is_active_and_enabled() || light->intensity() <= 0) continue;
+        const Transform& t = light->transform();
+        if (light->type() == LightType::Directional) {
+            if (light->intensity() <= env.light.intensity) continue;
+            env.light.direction = t.forward();
+            env.light.color = light->color();
+            env.light.intensity = light->intensity();
+            env.light.shadows = light->shadows() != LightShadows::None;
+        } else {
+            LocalLight local;
+            local.position = t.position();
+            local.direction = t.forward();
+            local.color = light->color();
+            local.intensity = light->intensity();
+            local.range = light->range();
+            local.spot_angle = light->type() == LightType::Spot ? light->spot_angle() : 0;
+            list.local_lights.push_back(local);
+        }
+    }
+}
+
+void RenderModelAdapter::add_cameras(World& world, DrawList& list, float real_time) {
+    for (Camera* camera : RenderSystem::of(world).drawing_cameras()) {
+        CameraView view;
+        const Transform& t = camera->transform();
+        view.position = t.position();
+        view.rotation = t.rotation();
+        view.field_of_view = camera->field_of_view();
+        view.near_clip = camera->near_clip();
+        view.far_clip = camera->far_clip();
+        view.orthographic = camera->orthographic();
+        view.orthographic_size = camera->orthographic_size();
+        const ViewportRect vp = camera->viewport();
+        view.viewport = {vp.x, vp.y, vp.width, vp.height};
+        view.target = target_for(camera->target_texture());
+        view.clear = clear_for(camera->clear());
+        view.background = camera->background();
+        view.culling_mask = camera->culling_mask();
+        view.depth = camera->depth();
+        if (auto* drops = camera->object().get_component<ScreenRaindrops>();
+            drops && drops->is_active_and_enabled()) {
+            view.drops.amount = std::clamp(drops->intensity() * drops->fade(), 0.0f, 1.0f);
+            view.drops.quality = drops->quality();
+            view.drops.blur = drops->blur();
+            view.drops.time = real_time;
+        }
+        list.cameras.push_back(view);
+    }
+}
+
+void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) {
+    MeshDraw draw;
+    draw.mesh = renderer_.mesh(mesh_kind_for(renderer));
+    draw.world = world_matrix(renderer.transform());
+    if (renderer.kind() == PrimitiveKind::Model && !mesh_kind_from_name(renderer.model())) {
+        // A model we have no mesh for shows as its bounding box.
+        const Bounds b = renderer.local_bounds();
+        draw.world = draw.world * Mat4::translation(b.center) * Mat4::scaling(b.size());
+    }
+    draw.material = material_for(renderer.material());
+    draw.layer = static_cast<std::uint32_t>(renderer.object().layer());
+    draw.cast_shadows = renderer.cast_shadows();
+    list.meshes.push_back(draw);
+}
+
+void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) {
+    LineDraw line;
+    line.points = renderer.world_positions();
+    if (line.points.size() < 2) return;
+    const SurfaceMaterial material = material_for(renderer.material());
+    line.width_start = renderer.start_width();
+    line.width_end = renderer.end_width();
+    line.color_start = multiply(renderer.start_color(), material.color);
+    line.color_end = multiply(renderer.end_color(), material.color);
+    line.texture = material.main_texture;
+    float length = 0;
+    for (std::size_t i = 1; i < line.points.size(); ++i)
+        length += distance(line.points[i], line.points[i - 1]);
+    // Stretch shows the texture once along the whole line; tile repeats it every width.
+    line.texture_tile_length = renderer.texture_mode() == LineTextureMode::Tile
+                                   ? std::max(renderer.start_width(), 0.01f)
+                                   : std::max(length, 0.01f);
+    line.alignment = renderer.alignment() == tg::LineAlignment::Flat ? gl::LineAlignment::flat
+                                                                     : gl::LineAlignment::view;
+    line.loop = renderer.loop();
+    line.layer = static_cast<std::uint32_t>(renderer.object().layer());
+    list.lines.push_back(std::move(line));
+}
+
+void RenderModelAdapter::add_particles(const ParticleSystem& system, DrawList& list) {
+    if (system.particles().empty()) return;
+    ParticleBatch batch;
+    batch.shape = shape_for(system.shape());
+    batch.additive = system.additive();
+    batch.layer = static_cast<std::uint32_t>(system.object().layer());
+    Color colour = system.start_color();
+    if (system.material()) colour = multiply(colour, system.material()->color);
+    batch.particles.reserve(system.particles().size());
+    for (const tg::Particle& p : system.particles()) {
+        gl::Particle out;
+        out.position = p.position;
+        out.velocity = p.velocity;
+        out.size = p.size;
+        out.rotation = p.rotation;
+        out.color = colour;
+        // Fade in and out over the first and last fifth of a life.
+        float life = std::max(p.lifetime, 1e-3f), t = p.age / life;
+        out.color.a *= std::clamp(std::min(t, 1 - t) * 5, 0.0f, 1.0f);
+        batch.particles.push_back(out);
+    }
+    list.particles.push_back(std::move(batch));
+}
+
+SurfaceMaterial RenderModelAdapter::material_for(const MaterialPtr& material) {
+    if (!material) return {};
+    SurfaceMaterial s = surface_from_material(*material);
+    s.main_texture = texture_for(material->main_texture);
+    return s;
+}
+
+TextureId RenderModelAdapter::texture_for(const TexturePtr& texture) {
+    if (!texture) return 0;
+    if (auto slot = targets_.find(texture.get());
+        slot != targets_.end() && !slot->second.texture.expired())
+        return renderer_.render_target_texture(slot->second.target);
+    auto found = images_.find(texture->name);
+    if (found != images_.end()) return found->second;
+    TextureId id = 0;
+    for (const auto& folder : image_folders_) {
+        for (const char* ext : {".png", ".jpg"}) {
+            std::filesystem::path path = folder / (texture->name + ext);
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) continue;
+            std::string error;
+            id = renderer_.load_texture(path.string(), &error, true);
+            if (!id && log_) log_->error("cannot load texture " + texture->name + ": " + error);
+            break;
+        }
+        if (id) break;
+    }
+    images_.emplace(texture->name, id);
+    return id;
+}
+
+RenderTargetId RenderModelAdapter::target_for(const TexturePtr& texture) {
+    if (!texture) return 0;
+    const int w = std::max(texture->width, 16), h = std::max(texture->height, 16);
+    auto slot = targets_.find(texture.get());
+    if (slot != targets_.end() && !slot->second.texture.expired()) {
+        Vec2 size = renderer_.texture_size(renderer_.render_target_texture(slot->second.target));
+        if (static_cast<int>(size.x) != w || static_cast<int>(size.y) != h)
+            renderer_.resize_render_target(slot->second.target, w, h);
+        return slot->second.target;
+    }
+    // Reuse the target of a texture that has gone, else make one.
+    RenderTargetId id = 0;
+    for (auto it = targets_.begin(); it != targets_.end(); ++it)
+        if (it->second.texture.expired()) {
+            id = it->second.target;
+            targets_.erase(it);
+            renderer_.resize_render_target(id, w, h);
+            break;
+        }
+    if (!id) id = renderer_.create_render_target(w, h);
+    targets_[texture.get()] = {texture, id};
+    return id;
+}
+
+}  // namespace tg::gl

@@ -1,0 +1,68 @@
+#pragma once
+// Fills the renderer's draw list from a world's render model each frame: render settings and
+// sky, lights, cameras (with their raindrops), mesh and line renderers and particle systems.
+// Textures named by materials are read from image folders once and kept; camera target
+// textures become render targets of their size.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/window/draw_list.h"
+#include "engine/window/renderer.h"
+#include "platform/assets.h"
+
+namespace tg {
+class Log;
+class World;
+class Transform;
+class MeshRenderer;
+class LineRenderer;
+class ParticleSystem;
+}  // namespace tg
+
+namespace tg::gl {
+
+// The sky a skybox material shows: chosen by its name, adjusted by its "_Tint" colour and
+// its "_Exposure" and "_Rotation" floats when it has them.
+SkyParams sky_from_material(const Material& skybox);
+// A material's colour, main texture placement and emission ("_EmissionColor" when emission
+// is on or the "_EMISSION" keyword is set), without the texture itself.
+SurfaceMaterial surface_from_material(const Material& material);
+// The world matrix of a transform and its parents.
+Mat4 world_matrix(const Transform& transform);
+
+class RenderModelAdapter {
+  public:
+    RenderModelAdapter(Renderer& renderer, std::vector<std::filesystem::path> image_folders);
+
+    // Replaces the 3D part of `list` (everything but its UI) with what `world` shows now.
+    // `real_time` drives effects that run on their own (raindrops).
+    void fill(World& world, DrawList& list, float real_time);
+
+    // The texture a model texture draws with: a camera's render target, or an image read
+    // from the image folders by the texture's name (0, plain white, when there is none).
+    TextureId texture_for(const TexturePtr& texture);
+
+  private:
+    struct TargetSlot {
+        std::weak_ptr<Texture> texture;
+        RenderTargetId target = 0;
+    };
+    void add_environment(World& world, DrawList& list);
+    void add_cameras(World& world, DrawList& list, float real_time);
+    void add_mesh(const MeshRenderer& renderer, DrawList& list);
+    void add_line(const LineRenderer& renderer, DrawList& list);
+    void add_particles(const ParticleSystem& particles, DrawList& list);
+    SurfaceMaterial material_for(const MaterialPtr& material);
+    RenderTargetId target_for(const TexturePtr& texture);
+
+    Renderer& renderer_;
+    std::vector<std::filesystem::path> image_folders_;
+    std::map<std::string, TextureId> images_;  // by name; 0 when no file was found
+    std::map<const Texture*, TargetSlot> targets_;
+    Log* log_ = nullptr;  // the world's, from the last fill
+};
+
+}  // namespace tg::gl
