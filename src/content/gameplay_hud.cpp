@@ -2,7 +2,11 @@
 // switcher and the truck cab's cameras.
 #include "content/gameplay_hud.h"
 
+#include <tuple>
+
 #include "content/ui_builders.h"
+#include "level/level_triggers.h"
+#include "platform/vehicle.h"
 
 namespace tg::content {
 
@@ -174,7 +178,53 @@ CustomGamePlayCanvas& build_gameplay_hud(World& world, Object& hud,
 }
 
 Object& build_vehicle_controls_canvas(World& world, Object& canvas) {
-    return make_stretched(world, "VehicleControlsCanvas", canvas);
+    World::BuildScope scope(world);
+    Object& controls = make_stretched(world, "VehicleControlsCanvas", canvas);
+    auto pedal = [&](const char* name, PedalButton::Pedal kind, Vec2 position, Vec2 size,
+                     const char* label) -> PedalButton& {
+        Object& o = make_rect(world, name, controls, position, size);
+        o.add_component<Image>().set_color(kButtonColor);
+        auto& button = o.add_component<PedalButton>();
+        button.pedal = kind;
+        button.set_sprite(sprite(name));
+        make_text(world, "Text", o, {0, 0}, size, label, 40);
+        return button;
+    };
+    PedalButton& gas = pedal("RaceButton", PedalButton::Pedal::Gas, {820, -330}, {160, 260}, "GAS");
+    PedalButton& brake =
+        pedal("BrakeButton", PedalButton::Pedal::Brake, {620, -360}, {160, 200}, "BRAKE");
+    auto& cruise = controls.add_component<CruiseHandler>();
+    cruise.RaceButton = gas;
+    cruise.BrakeButton = brake;
+    Button& cruise_button = make_button(world, "CruiseButton", controls, {620, -180}, {140, 80},
+                                        "CRUISE", kButtonColor);
+    Ref<CruiseHandler> cruise_ref(cruise);
+    cruise_button.on_click.add([cruise_ref] {
+        if (cruise_ref) cruise_ref->CruiseActivator();
+    });
+
+    auto& schemes = controls.add_component<MobileControls>();
+    Object& buttons = make_stretched(world, "TouchButtonsPanel", controls);
+    for (auto [name, side, x] :
+         {std::tuple{"LeftSteerButton", SteerButton::Side::Left, -820.f},
+          std::tuple{"RightSteerButton", SteerButton::Side::Right, -620.f}}) {
+        Object& o = make_rect(world, name, buttons, {x, -330}, {160, 160});
+        o.add_component<Image>().set_color(kButtonColor);
+        auto& steer = o.add_component<SteerButton>();
+        steer.side = side;
+        steer.set_sprite(sprite(name));
+    }
+    Object& tilt = make_stretched(world, "TiltPanel", controls);
+    Object& wheel_panel = make_stretched(world, "SteeringWheelPanel", controls);
+    Object& wheel = make_rect(world, "SteeringWheel", wheel_panel, {-720, -300}, {300, 300});
+    wheel.add_component<Image>().set_sprite(sprite("SteeringWheel"));
+    wheel.add_component<SteeringWheel>();
+    Object& joystick = make_stretched(world, "JoystickPanel", controls);
+    schemes.TouchButtonsPanel = buttons;
+    schemes.TiltPanel = tilt;
+    schemes.SteeringWheelPanel = wheel_panel;
+    schemes.JoystickPanel = joystick;
+    return controls;
 }
 
 DashCameraController& build_dash_camera_controller(World& world, Camera* driving_camera) {

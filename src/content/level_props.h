@@ -25,12 +25,12 @@ TemplatePtr pickup_point_template(Vec3 trigger_size = {8, 4, 6}, Vec3 posauto_of
 // A voice-prompt point: a trigger box with DirectionVOHandler speaking `type`.
 TemplatePtr voice_prompt_template(DirectionVoType type, Vec3 trigger_size = {12, 4, 4});
 
-// The truck's attach point: a small collider tagged "PAP" with the attach point; instantiate
-// it under the truck at the fifth wheel.
-TemplatePtr truck_attach_point_template();
-// The trailer's attach point: a trigger at the kingpin; `play_cutscene` starts the attach
-// cutscene, otherwise the trailer couples at once.
-TemplatePtr trailer_attach_point_template(bool play_cutscene = true);
+// Gives a trailer built from the vehicle package's trailer template the game's attach point:
+// on its "AttachPoint" object the package's own point is switched off and the game's takes
+// over. `play_cutscene` plays the attach cutscene; otherwise the trailer couples at once.
+// (The truck keeps the package's "PAP" point.) Null, with an error logged, when the trailer
+// has no "AttachPoint".
+CustomTrailerAttachPoint* add_game_attach_point(Object& trailer, bool play_cutscene = true);
 
 // A barrier across the road: a trigger with BarrierController and its arm "Barrier".
 TemplatePtr barrier_template(float road_width = 8);

@@ -6,6 +6,7 @@
 #include "level/ui_manager.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/vehicle.h"
 
 namespace tg {
 
@@ -312,10 +313,57 @@ void CustomGamePlayCanvas::PausePanel() {
 
 // ---- driving the truck ----------------------------------------------------------------
 
-void CustomGamePlayCanvas::DriveEngine() {}
-void CustomGamePlayCanvas::DriveGear(DriveGearChoice) {}
-void CustomGamePlayCanvas::DriveLights() {}
-void CustomGamePlayCanvas::DriveIndicators() {}
-void CustomGamePlayCanvas::StepControlScheme() {}
+void CustomGamePlayCanvas::DriveEngine() {
+    if (VehicleController* truck = VehicleSceneManager::active_player_vehicle(world())) {
+        truck->set_engine_on(engineStart);
+    }
+}
+
+void CustomGamePlayCanvas::DriveGear(DriveGearChoice gear) {
+    VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
+    if (!truck) return;
+    switch (gear) {
+        case DriveGearChoice::Forward:
+            truck->set_gear(Gear::Forward);
+            break;
+        case DriveGearChoice::Neutral:
+            truck->set_gear(Gear::Neutral);
+            break;
+        case DriveGearChoice::Reverse:
+            truck->set_gear(Gear::Reverse);
+            break;
+    }
+}
+
+void CustomGamePlayCanvas::DriveLights() {
+    VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
+    if (!truck) return;
+    constexpr HeadLightMode kModes[] = {HeadLightMode::Off, HeadLightMode::On, HeadLightMode::High};
+    truck->set_head_lights(kModes[HeadLightState]);
+}
+
+void CustomGamePlayCanvas::DriveIndicators() {
+    VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
+    if (!truck) return;
+    // At most one of the three is on; switching one on switches the others off.
+    if (HazzardState) {
+        truck->set_hazard(true);
+    } else if (LeftIndicatorState) {
+        truck->set_left_indicator(true);
+    } else if (RightIndicatorState) {
+        truck->set_right_indicator(true);
+    } else {
+        truck->set_hazard(false);
+        truck->set_left_indicator(false);
+        truck->set_right_indicator(false);
+    }
+}
+
+void CustomGamePlayCanvas::StepControlScheme() {
+    VehicleSettings& settings = VehicleSettings::of(world());
+    if (settings.control_scheme() == ControlScheme::Joystick) return;
+    const ControlScheme now = settings.step_control_scheme();
+    prefs().set_int("Controls", VehicleSettings::control_index(now));
+}
 
 }  // namespace tg

@@ -26,7 +26,43 @@ Tween swing_barrier(Object& arm, Vec3 euler) {
         .set_ease(Ease::Linear);
 }
 
+void set_kinematic(const Ref<VehicleController>& vehicle, bool kinematic) {
+    if (vehicle && vehicle->rigidbody()) vehicle->rigidbody()->set_kinematic(kinematic);
+}
+
 }  // namespace
+
+// ---- CustomTrailerAttachPoint ---------------------------------------------------------
+
+void CustomTrailerAttachPoint::on_attach_point(TrailerAttachPoint& other,
+                                               VehicleController& other_vehicle) {
+    otherAttacher = other;
+    otherVehicle = other_vehicle;
+    if (!DoPlayCutScene) {
+        // The cutscene camera's listener couples at once.
+        StaticEventsHolder::StopAttachCutScene.raise();
+        return;
+    }
+    if (SingleTimeCaller || StaticEventsHolder::PlayAttachCutScene.empty()) return;
+    StaticEventsHolder::PlayAttachCutScene.raise();
+    SingleTimeCaller = true;
+    // The truck waits while the cutscene plays.
+    set_kinematic(otherVehicle, true);
+}
+
+void CustomTrailerAttachPoint::AttachTheTrailer() {
+    if (!otherVehicle) {
+        log().error("CustomTrailerAttachPoint: no truck has reached this trailer");
+        return;
+    }
+    attach_trailer(*otherVehicle);
+    invoke("Thoradelay", kReleaseDelay, [this] { Thoradelay(); });
+    StaticEventsHolder::IsTrailerAttached = true;
+}
+
+void CustomTrailerAttachPoint::Thoradelay() {
+    set_kinematic(otherVehicle, false);
+}
 
 // ---- SnapOnTrigger --------------------------------------------------------------------
 
@@ -92,6 +128,33 @@ void CollissionDetection::on_collision_enter(const Collision& collision) {
 void CarHornController::on_trigger_enter(Collider& other) {
     if (!on_layer(other, kBarrierAndHornLayer) && !on_layer(other, kPlayerTruckLayer)) return;
     if (_audioSource) _audioSource->play_one_shot(_audioClip);
+}
+
+// ---- PowerIncreasingJunction ----------------------------------------------------------
+
+void PowerIncreasingJunction::on_trigger_enter(Collider& other) {
+    if (!on_layer(other, kPlayerTruckLayer) || limiter) return;
+    VehicleController* vehicle = VehicleSceneManager::active_player_vehicle(world());
+    if (!vehicle) return;
+    limiter = true;
+    defaultTorque = vehicle->max_engine_torque();
+    vehicle->set_max_engine_torque(kBoostedTorque);
+}
+
+void PowerIncreasingJunction::on_trigger_exit(Collider& other) {
+    if (!on_layer(other, kPlayerTruckLayer) || !limiter) return;
+    if (VehicleController* vehicle = VehicleSceneManager::active_player_vehicle(world())) {
+        vehicle->set_max_engine_torque(defaultTorque);
+    }
+    limiter = false;
+}
+
+// ---- CruiseHandler --------------------------------------------------------------------
+
+void CruiseHandler::CruiseActivator() {
+    if (!BrakeButton || !RaceButton) return;
+    if (!BrakeButton->held()) RaceButton->set_held(true);
+    if (BrakeButton->held()) RaceButton->set_held(false);
 }
 
 }  // namespace tg

@@ -11,25 +11,27 @@
 #include "platform/assets.h"
 #include "platform/object.h"
 #include "platform/ref.h"
+#include "platform/vehicle.h"
 
 namespace tg {
 
 class Animator;
 class AudioSource;
 class Rigidbody;
-class VehicleController;
 
 inline constexpr int kPlayerTruckLayer = 8;
 inline constexpr int kBarrierAndHornLayer = 11;
 
-// The game's side of a trailer attach point. Truck and trailer each carry one; the trailer's
-// acts when the truck's point reaches it: it starts the attach cutscene or couples at once.
-class CustomTrailerAttachPoint : public Component {
+// The game's trailer attach point, on the trailer: when the truck's attach point reaches it,
+// it starts the attach cutscene (the truck waits) or has the trailer coupled at once.
+class CustomTrailerAttachPoint : public TrailerAttachPoint {
   public:
     static constexpr double kReleaseDelay = 1.0;
 
+    CustomTrailerAttachPoint() { attach_on_contact = false; }
+
     // The attach point that entered this one's trigger, and the vehicle that carries it.
-    Ref<CustomTrailerAttachPoint> otherAttacher;
+    Ref<TrailerAttachPoint> otherAttacher;
     Ref<VehicleController> otherVehicle;
     // This attach plays the attach cutscene.
     bool DoPlayCutScene = false;
@@ -39,7 +41,8 @@ class CustomTrailerAttachPoint : public Component {
     // Couples the trailer to `otherVehicle`; the truck drives again a second later.
     void AttachTheTrailer();
 
-    void on_trigger_enter(Collider& other) override;
+  protected:
+    void on_attach_point(TrailerAttachPoint& other, VehicleController& other_vehicle) override;
 
   private:
     void Thoradelay();
@@ -123,8 +126,8 @@ class PowerIncreasingJunction : public Component {
 // Cruise on the vehicle package's on-screen pedals.
 class CruiseHandler : public Component {
   public:
-    Ref<Component> BrakeButton;
-    Ref<Component> RaceButton;
+    Ref<PedalButton> BrakeButton;
+    Ref<PedalButton> RaceButton;
 
     void CruiseActivator();
 };
