@@ -86,6 +86,9 @@ class Rigidbody : public Component {
     // 1 lets the body turn about that world axis, 0 locks it: (0, 1, 0) keeps it upright.
     Vec3 angular_factor() const { return angular_factor_; }
     void set_angular_factor(Vec3 factor);
+    // The centre of mass in the object's own frame (unscaled); the body turns about it.
+    Vec3 center_of_mass() const { return center_of_mass_; }
+    void set_center_of_mass(Vec3 local);
     // Read when the body is made (changes rebuild it).
     float friction() const { return friction_; }
     void set_friction(float friction);
@@ -118,6 +121,7 @@ class Rigidbody : public Component {
     float linear_drag_ = 0;
     float angular_drag_ = 0.05f;
     Vec3 angular_factor_{1, 1, 1};
+    Vec3 center_of_mass_{};
     float friction_ = 0.6f;
     float restitution_ = 0;
     int body_ = 0;                              // the physics world's id, 0 while there is none

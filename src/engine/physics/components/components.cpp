@@ -62,6 +62,15 @@ void Rigidbody::set_angular_factor(Vec3 factor) {
     if (body_) system_of(*this)->rigidbody_gone(*this, true);
 }
 
+void Rigidbody::set_center_of_mass(Vec3 local) {
+    if (!finite(local)) {
+        log().error("Rigidbody " + name() + ": centre of mass must be finite");
+        return;
+    }
+    center_of_mass_ = local;
+    if (body_) system_of(*this)->rigidbody_gone(*this, true);
+}
+
 void Rigidbody::set_friction(float friction) {
     if (!(friction >= 0) || !std::isfinite(friction)) {
         log().error("Rigidbody " + name() + ": friction must be zero or positive");

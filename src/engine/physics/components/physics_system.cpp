@@ -9,6 +9,7 @@
 
 #include "engine/physics/components/body_provider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/vehicle/vehicle_system.h"
 #include "platform/physics.h"
 
 namespace tg {
@@ -35,6 +36,11 @@ int depth_of(const Object& o) {
 
 }  // namespace
 
+// Where a body stands for an object pose: a rigid body's at its centre of mass.
+phys::Pose body_pose(Vec3 position, Quat rotation, Vec3 center_of_mass) {
+    return {position + rotation * center_of_mass, rotation};
+}
+
 struct PhysicsSystem::Impl {
     struct Record {
         BodyKind kind = BodyKind::Static;
@@ -42,6 +48,7 @@ struct PhysicsSystem::Impl {
         Ref<Rigidbody> rigidbody;
         std::vector<Ref<Collider>> members;  // a rigid body's own colliders
         Ref<Object> pose_object;
+        Vec3 center_of_mass;  // of a rigid body, in its object's frame
         BodyProvider* provider = nullptr;
         bool trigger = false;
         Vec3 last_position;
@@ -173,7 +180,7 @@ struct PhysicsSystem::Impl {
         syncing = false;
     }
 
-    std::optional<phys::Collider> shape_of(const Collider& c, const Transform& frame) {
+    std::optional<phys::Collider> shape_of(const Collider& c, const phys::Pose* frame) {
         const Transform& t = c.transform();
         Vec3 s = abs(t.lossy_scale());
         phys::Collider out;
@@ -205,11 +212,11 @@ struct PhysicsSystem::Impl {
                 return phys::Collider::triangles(std::move(mesh));
             }
         }
-        if (&frame == &t) {
+        if (!frame) {
             out.offset.position = scale(c.center(), t.lossy_scale());
         } else {
-            Quat inverse = frame.rotation().inverse();
-            out.offset.position = inverse * (t.transform_point(c.center()) - frame.position());
+            Quat inverse = frame->rotation.inverse();
+            out.offset.position = inverse * (t.transform_point(c.center()) - frame->position);
             out.offset.rotation = (inverse * t.rotation()).normalized();
         }
         return out;
@@ -224,15 +231,16 @@ struct PhysicsSystem::Impl {
         Object& pose_object =
             d.kind == BodyKind::Main ? d.rigidbody->object() : d.collider->object();
         const Transform& frame = pose_object.transform();
+        const bool main = d.kind == BodyKind::Main;
+        Vec3 com = main ? d.rigidbody->center_of_mass_ : Vec3{};
         phys::BodyDesc desc;
         desc.colliders.clear();
-        desc.pose = {frame.position(), frame.rotation()};
+        desc.pose = body_pose(frame.position(), frame.rotation(), com);
         desc.layer = pose_object.layer();
         desc.trigger = d.trigger;
-        std::vector<Collider*> parts =
-            d.kind == BodyKind::Main ? d.members : std::vector{d.collider};
+        std::vector<Collider*> parts = main ? d.members : std::vector{d.collider};
         for (Collider* c : parts) {
-            auto shape = shape_of(*c, frame);
+            auto shape = shape_of(*c, main ? &desc.pose : nullptr);
             if (!shape) return;
             desc.colliders.push_back(*shape);
         }
@@ -262,10 +270,11 @@ struct PhysicsSystem::Impl {
         r.collider = d.collider;
         r.rigidbody = d.rigidbody;
         r.pose_object = pose_object;
+        r.center_of_mass = com;
         r.provider = provider;
         r.trigger = d.trigger;
-        r.last_position = desc.pose.position;
-        r.last_rotation = desc.pose.rotation;
+        r.last_position = frame.position();
+        r.last_rotation = frame.rotation();
         r.layer = desc.layer;
         if (d.kind == BodyKind::Main) {
             Rigidbody& rb = *d.rigidbody;
@@ -342,10 +351,11 @@ struct PhysicsSystem::Impl {
             if (p == r.last_position && q == r.last_rotation) continue;
             r.last_position = p;
             r.last_rotation = q;
+            phys::Pose pose = body_pose(p, q, r.center_of_mass);
             if (backend.motion(id) == phys::Motion::Kinematic) {
-                backend.move_kinematic(id, {p, q});
+                backend.move_kinematic(id, pose);
             } else {
-                backend.set_pose(id, {p, q});
+                backend.set_pose(id, pose);
             }
         }
     }
@@ -368,7 +378,7 @@ struct PhysicsSystem::Impl {
         for (const Moved& m : moved) {
             phys::Pose pose = backend.pose(m.id);
             Transform& t = m.record->pose_object->transform();
-            t.set_position(pose.position);
+            t.set_position(pose.position - pose.rotation * m.record->center_of_mass);
             t.set_rotation(pose.rotation);
         }
         for (const Moved& m : moved) {
@@ -584,6 +594,7 @@ void PhysicsSystem::rigidbody_gone(Rigidbody& rb, bool keep_velocity) {
 
 void install_physics_systems(World& world) {
     PhysicsSystem::of(world);
+    VehicleSystem::of(world);
 }
 
 // ---- components ---------------------------------------------------------------------------
