@@ -1,0 +1,250 @@
+#include "level/game_manager.h"
+
+#include <string>
+
+#include "ads/ads_controller.h"
+#include "core/static_events.h"
+#include "level/audio_manager.h"
+#include "platform/fx.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/traffic.h"
+#include "platform/tween_render.h"
+#include "platform/vehicle.h"
+#include "platform/world.h"
+
+namespace tg {
+
+// ---- GameManager ---------------------------------------------------------------------------
+
+void GameManager::SetActive(const Ref<Object>& object, bool active) {
+    if (Object* o = object.get()) o->set_active(active);
+}
+
+Object* GameManager::Entry(const std::vector<Ref<Object>>& list, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+    return list[static_cast<std::size_t>(index)].get();
+}
+
+void GameManager::awake() {
+    KeepSelectionsInContent();
+    const bool high_end = device().system_memory_mb() > kMemoryForHighEnd;
+    if (high_end) device().set_target_frame_rate(kHighEndFrameRate);
+    ApplyFarClip(high_end ? kHighEndFarClip : kDefaultFarClip);
+    instance = this;
+    SetActive(EnvironmentObject, true);
+}
+
+void GameManager::KeepSelectionsInContent() {
+    const GamePlayDataHolder* data = gameplayDataHolderObject.get();
+    if (!data) return;
+    auto keep = [&](const char* key, std::size_t count, const char* what) {
+        const int stored = prefs().get_int(key);
+        if (GamePlayDataHolder::in_range(stored, count)) return;
+        log().error(std::string("GameManager: stored \"") + key + "\" " + std::to_string(stored) +
+                    " is not one of the " + std::to_string(count) + " " + what +
+                    "; playing index 0");
+        prefs().set_int(key, 0);
+    };
+    keep("SelectedLevel", data->LevelDataObject.size(), "levels");
+    keep("SelectedTruck", data->PlayerTrucks.size(), "trucks");
+}
+
+void GameManager::ApplyFarClip(float distance) {
+    Object* rig = DrivingCameraObject();
+    if (!rig || rig->child_count() == 0 || rig->child(0).child_count() == 0) return;
+    if (auto* camera = rig->child(0).child(0).get_component<Camera>())
+        camera->set_far_clip(distance);
+}
+
+Object* GameManager::DrivingCameraObject() const {
+    VehicleCamera* camera = DrivingCamera.get();
+    return camera ? &camera->object() : nullptr;
+}
+
+void GameManager::start() {
+    SetActive(GameplayData, false);
+    const int level = prefs().get_int("SelectedLevel");
+    if (Object* cutscene = Entry(StartCutScenes, level)) cutscene->set_active(true);
+    if (level != kLoudMusicLevel) {
+        if (AudioManager* audio = AudioManager::instance.get()) audio->VolumeLesserbg();
+    }
+    levelno = level;
+}
+
+Routine GameManager::InstantiatePlayer() {
+    const GamePlayDataHolder* data = gameplayDataHolderObject.get();
+    const int truck_index = prefs().get_int("SelectedTruck");
+    const LevelsData* level = data ? data->level(levelno) : nullptr;
+    if (!level || !GamePlayDataHolder::in_range(truck_index, data->PlayerTrucks.size())) {
+        log().error("GameManager: no content for this level or truck; nothing to drive");
+        co_return;
+    }
+    Object& truck = world().instantiate(*data->PlayerTrucks[static_cast<std::size_t>(truck_index)]);
+    if (Object* spawn = Entry(truckPos, levelno)) {
+        truck.transform().set_position(spawn->transform().position());
+        truck.transform().set_rotation(spawn->transform().rotation());
+    }
+    SelectedPlayerTruck = &truck;
+    CamDistanceCustom* distances = truck.get_component<CamDistanceCustom>();
+    if (distances) distances->TakeLevelValues();
+    if (levelno == kBuiltInTrailerLevel) {
+        if (auto* body = truck.get_component<Rigidbody>()) body->set_kinematic(true);
+        invoke("Kinematicfalse", kKinematicHold, [this] { Kinematicfalse(); });
+        if (auto* built_in = truck.get_component<TrailerObj>()) {
+            SelectedPlayerTrailer = built_in->trailerinside;
+        }
+        // The trailer rides on its own body: it leaves the truck's hierarchy, where it stands.
+        if (Object* trailer = SelectedPlayerTrailer.get()) {
+            trailer->transform().set_parent(nullptr, true);
+        }
+        SetActive(SelectedPlayerTrailer, true);
+        if (distances) SetDrivingCameraFollow(distances->distanceTrailer, distances->heightTrailer);
+        StaticEventsHolder::IsTrailerAttached = true;
+        PlaceFinishPoint(*level);
+        SetActive(FinishPoint, true);
+    } else {
+        if (TemplatePtr trailer = TrailerTemplateFor(*level)) {
+            Object& spawned = world().instantiate(*trailer);
+            if (Object* at = Entry(trailerPosition, levelno)) {
+                spawned.transform().set_position(at->transform().position());
+                spawned.transform().set_rotation(at->transform().rotation());
+            }
+            SelectedPlayerTrailer = &spawned;
+        }
+        if (distances) SetDrivingCameraFollow(distances->distanceTruck, distances->heightTruck);
+        PlaceFinishPoint(*level);
+    }
+    log().error("0");
+    co_await seconds(0);
+    EnableRelatedObjects();
+    invoke("WeatherChange", kWeatherDelay, [this] { WeatherChange(); });
+}
+
+TemplatePtr GameManager::TrailerTemplateFor(const LevelsData& level) const {
+    switch (prefs().get_int("SelectedTruck")) {
+        case 1:
+            return level.trailertruck1;
+        case 0:
+            return level.trailertruck0;
+        default:
+            return level.Trailer;
+    }
+}
+
+void GameManager::PlaceFinishPoint(const LevelsData& level) {
+    if (!level.FinishPoint) return;
+    Object& finish = world().instantiate(*level.FinishPoint);
+    if (Object* at = Entry(finishPointPosition, levelno)) {
+        finish.transform().set_position(at->transform().position());
+        finish.transform().set_rotation(at->transform().rotation());
+    }
+    FinishPoint = &finish;
+}
+
+void GameManager::EnableRelatedObjects() {
+    if (Object* content = Entry(levelData, levelno)) content->set_active(true);
+    log().error("1");
+    SetActive(SelectedPlayerTruck, true);
+    SetActive(SelectedPlayerTrailer, true);
+    if (TrafficController* traffic = TrafficComponentObject.get()) {
+        if (Object* truck = SelectedPlayerTruck.get()) traffic->set_player(&truck->transform());
+        traffic->object().set_active(true);
+    }
+    SetActive(TrafficSceneObject, true);
+    invoke("MapRoute", kMapRouteDelay, [this] { MapRoute(); });
+}
+
+void GameManager::MapRoute() {
+    if (Object* route = Entry(startPath, levelno)) route->set_active(true);
+}
+
+void GameManager::WeatherChange() {
+    const int weather = prefs().get_int("SelectedWeather");
+    log().debug("weather" + std::to_string(weather));
+    RenderSettings& render = RenderSettings::of(world());
+    switch (weather) {
+        case 1:
+            render.skybox = nightsky;
+            DefaultAmbientColor = render.ambient_light;
+            tween::ambient_color(world(), TargetAmbientColor, 0.01f);
+            break;
+        case 2:
+            SetActive(rainy, true);
+            render.skybox = rainsky;
+            break;
+        case 3:
+            SetActive(snowy, true);
+            render.skybox = snowsky;
+            break;
+        default:
+            break;
+    }
+}
+
+void GameManager::Kinematicfalse() {
+    Object* truck = SelectedPlayerTruck.get();
+    if (!truck) return;
+    if (auto* body = truck->get_component<Rigidbody>()) body->set_kinematic(false);
+}
+
+void GameManager::MusicChangeGP() {
+    if (AudioManager* audio = AudioManager::instance.get()) audio->MusicChange();
+}
+
+void GameManager::LevelFail() {
+    SetActive(levelfailObj, true);
+    if (AdsController* ads = AdsController::Instance.get()) {
+        ads->ShowInterstitialAd_Loading_Admob(0);
+    } else {
+        log().error("GameManager: no AdsController for the level-failed interstitial");
+    }
+}
+
+void GameManager::EngineStartbtnAndsound() {
+    SetShakeEnabled(true);
+    invoke("Shakefalse", kShakeTime, [this] { Shakefalse(); });
+}
+
+void GameManager::Shakefalse() {
+    SetShakeEnabled(false);
+    if (Object* shake = camshake.get()) {
+        if (auto* shaker = shake->get_component<CameraShaker>()) shaker->set_enabled(false);
+    }
+}
+
+void GameManager::SetShakeEnabled(bool on) {
+    // The engine-start shake component comes with the camera package; until then the shaker
+    // of the same object is what runs.
+    if (Object* shake = camshake.get()) {
+        if (auto* shaker = shake->get_component<CameraShaker>()) {
+            shaker->set_enabled(true);
+            if (on) shaker->shake_once(2.5f, 5, 0.5f, 0.5f);
+        }
+    }
+}
+
+void GameManager::SetDrivingCameraFollow(float distance, float height) {
+    if (VehicleCamera* camera = DrivingCamera.get()) {
+        camera->set_follow_distance(distance);
+        camera->set_follow_height(height);
+    }
+}
+
+// ---- CamDistanceCustom ---------------------------------------------------------------------
+
+void CamDistanceCustom::awake() {
+    TakeLevelValues();
+}
+
+void CamDistanceCustom::TakeLevelValues() {
+    const int level = prefs().get_int("SelectedLevel");
+    if (GamePlayDataHolder::in_range(level, leveltrailerdistance.size())) {
+        distanceTrailer = leveltrailerdistance[static_cast<std::size_t>(level)];
+    }
+    if (GamePlayDataHolder::in_range(level, leveltrailerheight.size())) {
+        heightTrailer = leveltrailerheight[static_cast<std::size_t>(level)];
+    }
+}
+
+}  // namespace tg
