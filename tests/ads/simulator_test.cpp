@@ -5,6 +5,7 @@
 #include "content/ads_config.h"
 #include "engine/scratch_env.h"
 #include "engine/sdk/install.h"
+#include "platform/ui.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,43 @@ TEST(AdsConfig, MistakesAreNamedAndLeaveNoUnits) {
             << c.json << ": " << result.error;
         EXPECT_TRUE(result.config.interstitials.empty());
     }
+}
+
+}  // namespace
+}  // namespace tg::test
+
+namespace tg::test {
+namespace {
+
+TEST(AdPlaceholders, AWindowShowsATestAdWithACountdownAndACloseButton) {
+    World world;
+    sdk::SdkSetup setup;
+    setup.settings.ads.auto_close = false;
+    setup.settings.ads.placeholders = true;
+    auto sims = sdk::install_sdk_simulators(world, setup);
+    FullScreenAdPtr ad;
+    sims.ads.load(AdFormat::Rewarded, "unit", {}, [&](AdLoadResult r) { ad = r.ad; });
+    world.run_frames(30);
+    ASSERT_TRUE(ad);
+    int rewards = 0;
+    int closes = 0;
+    ad->closed.add([&] { ++closes; });
+    ad->show([&](const Reward&) { ++rewards; });
+    world.step();
+
+    Object* screen = world.find("TestAd");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->find_descendant("Label")->get_component<Text>()->text(), "Test Ad: rewarded");
+    EXPECT_EQ(screen->find_descendant("Countdown")->get_component<Text>()->text(), "Ends in 5");
+    world.run_frames(10 * 30);
+    EXPECT_EQ(closes, 0) << "in a window the player closes the ad";
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(screen->find_descendant("Countdown")->get_component<Text>()->text(),
+              "Tap X to close");
+    screen->find_descendant("Close")->get_component<Button>()->on_click.raise();
+    world.run_frames(2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(world.find("TestAd"), nullptr) << "hidden once closed";
 }
 
 }  // namespace

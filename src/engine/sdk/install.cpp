@@ -1,5 +1,7 @@
 #include "engine/sdk/install.h"
 
+#include "engine/sdk/ad_placeholders.h"
+
 #include "platform/script_hooks.h"
 
 namespace tg::sdk {
@@ -43,6 +45,7 @@ SdkSimulators install_sdk_simulators(World& world, const SdkSetup& setup) {
     switches.test_mode = setup.ads_test_mode;
     switches.debug_mode = setup.ads_debug;
     install_script_hooks(world, ads);
+    if (setup.settings.ads.placeholders) world.add_system<AdPlaceholders>(world, ads);
     return SdkSimulators{ads, consent, analytics, ad_events, clock};
 }
 

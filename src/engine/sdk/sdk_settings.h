@@ -18,8 +18,9 @@ struct AdSimSettings {
     double reward_moment = 4.0;  // after opening; later than the duration: never earned
     std::int64_t paid_value_micros = 1'500'000;
     std::string currency = "USD";
-    double expiry = 3600.0;  // a loaded full-screen ad can no longer be shown after this
-    bool auto_close = true;  // headless: ads close by themselves; windowed: the player
+    double expiry = 3600.0;     // a loaded full-screen ad can no longer be shown after this
+    bool auto_close = true;     // headless: ads close by themselves; windowed: the player
+    bool placeholders = false;  // windowed: draw test-ad placeholders with a close button
     std::map<std::string, AdapterStatus::State> adapters = {
         {"GADMobileAds", AdapterStatus::State::Ready}};
     int screen_width = 1920;  // for adaptive banner sizes

@@ -1,0 +1,41 @@
+#pragma once
+// What the simulated ads look like in a window: plain placeholders labelled as test ads. A
+// full-screen ad covers the screen with its format, a countdown of its duration and a close
+// button (closing early forfeits a reward not yet earned); each visible banner is a box of
+// its size at its anchor. They live on their own canvas above every other one.
+#include <memory>
+#include <vector>
+
+#include "engine/sdk/ad_sdk_simulator.h"
+#include "platform/ui.h"
+
+namespace tg::sdk {
+
+class AdPlaceholders : public System {
+  public:
+    static constexpr int kSortOrder = 5000;
+    static constexpr const char* kCanvasName = "TestAdPlaceholders";
+
+    AdPlaceholders(World& world, AdSdkSimulator& ads) : world_(world), ads_(ads) {}
+
+    // After the simulator has delivered this frame's events.
+    void begin_frame(World&) override { refresh(); }
+    void refresh();
+
+    Object* canvas() const { return canvas_.get(); }
+
+  private:
+    void build();
+    void refresh_full_screen();
+    void refresh_banners();
+
+    World& world_;
+    AdSdkSimulator& ads_;
+    Ref<Object> canvas_;
+    Ref<Object> full_screen_;
+    Ref<Text> title_;
+    Ref<Text> countdown_;
+    std::vector<Ref<Object>> banners_;
+};
+
+}  // namespace tg::sdk
