@@ -11,6 +11,7 @@
 #include "engine/sdk/install.h"
 #include "engine/presentation.h"
 #include "engine/ui/install.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -78,6 +79,7 @@ int run(const Options& options) {
     }
     World world;
     install_presentation_systems(world);
+    install_physics_systems(world);
     try {
         install_ui_systems(world);
     } catch (const std::exception& e) {
