@@ -268,22 +268,26 @@ TextureId RenderModelAdapter::texture_for(const TexturePtr& texture) {
     if (auto slot = targets_.find(texture.get());
         slot != targets_.end() && !slot->second.texture.expired())
         return renderer_.render_target_texture(slot->second.target);
-    auto found = images_.find(texture->name);
+    return image_named(texture->name);
+}
+
+TextureId RenderModelAdapter::image_named(const std::string& name, bool repeat) {
+    auto found = images_.find({name, repeat});
     if (found != images_.end()) return found->second;
     TextureId id = 0;
     for (const auto& folder : image_folders_) {
         for (const char* ext : {".png", ".jpg"}) {
-            std::filesystem::path path = folder / (texture->name + ext);
+            std::filesystem::path path = folder / (name + ext);
             std::error_code ec;
             if (!std::filesystem::exists(path, ec)) continue;
             std::string error;
-            id = renderer_.load_texture(path.string(), &error, true);
-            if (!id && log_) log_->error("cannot load texture " + texture->name + ": " + error);
+            id = renderer_.load_texture(path.string(), &error, repeat);
+            if (!id && log_) log_->error("cannot load image " + name + ": " + error);
             break;
         }
         if (id) break;
     }
-    images_.emplace(texture->name, id);
+    images_.emplace(std::make_pair(name, repeat), id);
     return id;
 }
 

@@ -44,6 +44,10 @@ class RenderModelAdapter {
     // The texture a model texture draws with: a camera's render target, or an image read
     // from the image folders by the texture's name (0, plain white, when there is none).
     TextureId texture_for(const TexturePtr& texture);
+    // An image file of that name in the image folders (.png or .jpg), read once; 0 if none.
+    // Repeating images tile (ground, road); the others clamp at their edges (sprites).
+    TextureId image_named(const std::string& name, bool repeat = true);
+    void set_log(Log* log) { log_ = log; }
 
   private:
     struct TargetSlot {
@@ -60,7 +64,7 @@ class RenderModelAdapter {
 
     Renderer& renderer_;
     std::vector<std::filesystem::path> image_folders_;
-    std::map<std::string, TextureId> images_;  // by name; 0 when no file was found
+    std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill
 };
