@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <typeinfo>
 
+#include "level/audio_manager.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/script_hooks.h"
 #include "platform/ui.h"
@@ -447,14 +450,56 @@ std::optional<ScriptDriver::Failure> ScriptDriver::expect_sprite(const Command& 
     return Failure{"expected sprite " + c.text + " at " + c.path + ", got " + actual};
 }
 
+namespace {
+
+// The audio manager's sound names by the clips they start.
+std::map<std::string, std::string, std::less<>> sound_names_by_clip(const AudioManager& audio) {
+    std::map<std::string, std::string, std::less<>> names;
+    auto name = [&](const AudioClipPtr& clip, const char* sound) {
+        if (clip) names.emplace(clip->name, sound);
+    };
+    for (const auto& prompt : audio.DirectionalVOClip) {
+        if (prompt.clip) names.emplace(prompt.clip->name, prompt.Vo_Type);
+    }
+    for (const auto& clip : audio.HornClip) name(clip, "Horn");
+    for (const auto& clip : audio.audioClips) name(clip, "AngryVO");
+    name(audio.ButtonClick, "Click");
+    name(audio.ErrorBeep, "ErrorBeep");
+    name(audio.ShutterUp, "ShutterUp");
+    name(audio.Applause, "Applause");
+    name(audio.WrongDirection, "WrongDirection");
+    name(audio.ThunderSound, "Thunder");
+    name(audio.RainSound, "Rain");
+    name(audio.DaySound, "Day");
+    name(audio.EngineStart, "EngineStart");
+    name(audio.IndicatorClip, "Indicator");
+    name(audio.BGM, "BGM");
+    name(audio.BGMM, "BGMM");
+    return names;
+}
+
+}  // namespace
+
+// Without a hook, the sounds the audio manager started are read from the audio play log: a
+// sound that was skipped (its source still busy) started nothing and is not there.
 std::vector<std::string> ScriptDriver::started_sounds() {
     ScriptHooks& hooks = ScriptHooks::of(world_);
     if (hooks.started_sounds) return hooks.started_sounds();
-    return {};
+    const AudioManager* audio = AudioManager::instance.get();
+    if (!audio) return {};
+    auto names = sound_names_by_clip(*audio);
+    std::vector<std::string> started;
+    for (const AudioLogEntry& entry : AudioSystem::of(world_).play_log()) {
+        if (entry.event == AudioEvent::Stop) continue;
+        if (auto it = names.find(entry.clip); it != names.end()) started.push_back(it->second);
+    }
+    return started;
 }
 
 std::optional<ScriptDriver::Failure> ScriptDriver::expect_sound(const Command& c) {
-    if (!ScriptHooks::of(world_).started_sounds) return unavailable("expect sound");
+    if (!ScriptHooks::of(world_).started_sounds && !AudioManager::instance) {
+        return Failure{"expected sound " + c.text + ", got no audio manager in the game"};
+    }
     std::vector<std::string> sounds = started_sounds();
     std::size_t from = std::min(sounds_seen_, sounds.size());
     sounds_seen_ = sounds.size();

@@ -1,9 +1,11 @@
 #include "level/game_sounds.h"
 
+#include "level/audio_manager.h"
+
 namespace tg {
 
-// The audio manager is not part of this build yet: every sound is skipped, as when a scene
-// has none.
-void play_sound(std::string_view) {}
+void play_sound(std::string_view name) {
+    if (AudioManager* audio = AudioManager::instance.get()) audio->PlaySound(name);
+}
 
 }  // namespace tg

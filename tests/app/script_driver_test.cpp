@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "app/script_driver.h"
+#include "content/audio_content.h"
 #include "engine/ui/install.h"
+#include "level/audio_manager.h"
 #include "platform/input.h"
 #include "platform/script_hooks.h"
 #include "platform/ui.h"
@@ -220,14 +222,16 @@ TEST_F(Driver, WaitCountsRealSecondsAndWaitUntilStopsEarly) {
 }
 
 TEST_F(Driver, HooksAnswerNotAvailableUntilFilledIn) {
-    for (const char* line : {"autopilot on", "teleport PlayButton", "ad load-error interstitial",
-                             "wait-until ads-idle 3", "expect ad interstitial shown",
-                             "expect sound Click", "app background"}) {
+    for (const char* line :
+         {"autopilot on", "teleport PlayButton", "ad load-error interstitial",
+          "wait-until ads-idle 3", "expect ad interstitial shown", "app background"}) {
         EXPECT_EQ(run(line), 2) << line;
         EXPECT_NE(failure().find("is not available in this build yet"), std::string::npos)
             << failure();
     }
     EXPECT_EQ(run("screenshot shot.png"), 0) << "headless: skipped with a note";
+    EXPECT_EQ(run("expect sound Click"), 1);
+    EXPECT_EQ(failure(), "t.script:1: expected sound Click, got no audio manager in the game\n");
 
     std::vector<std::string> sounds;
     ScriptHooks& hooks = ScriptHooks::of(world);
@@ -242,6 +246,20 @@ TEST_F(Driver, HooksAnswerNotAvailableUntilFilledIn) {
     EXPECT_EQ(run("autopilot on"), 1);
     EXPECT_EQ(failure(),
               "t.script:1: expected autopilot to succeed, got no player truck in this scene\n");
+}
+
+TEST_F(Driver, SoundsAreThoseTheAudioManagerStarted) {
+    AudioManager& audio = content::build_audio_manager(world);
+    world.step();  // the manager reads its mute keys on its first frame
+    audio.PlaySound("Click");
+    audio.PlaySound("BGMM");
+    audio.PlaySound("BGM");  // skipped: the music source is busy
+    EXPECT_EQ(run("expect sound BGMM\nexpect sound Click"), 1);
+    EXPECT_EQ(failure(),
+              "t.script:2: expected sound Click since the previous expect sound, got no sound\n");
+    EXPECT_EQ(run("expect sound BGM"), 1);
+    EXPECT_EQ(failure(),
+              "t.script:1: expected sound BGM since the previous expect sound, got Click, BGMM\n");
 }
 
 TEST_F(Driver, KeysReachTheInputStateOnTheNextFrame) {
