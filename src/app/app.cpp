@@ -11,6 +11,7 @@
 #include "engine/sdk/install.h"
 #include "engine/presentation.h"
 #include "engine/ui/install.h"
+#include "engine/world_systems.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 
@@ -80,6 +81,7 @@ int run(const Options& options) {
     World world;
     install_presentation_systems(world);
     install_physics_systems(world);
+    install_world_systems(world);
     try {
         install_ui_systems(world);
     } catch (const std::exception& e) {
