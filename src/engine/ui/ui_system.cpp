@@ -255,10 +255,9 @@ UiParts parts_of(const Object& o, Cascade cascade) {
     return parts;
 }
 
-Frame frame_for(const Object& o, const UiParts& parts, const Frame& parent, bool is_canvas_root) {
+Frame frame_for(const UiParts& parts, const Frame& parent, bool is_canvas_root) {
     if (is_canvas_root && parts.canvas) return ui_layout::canvas_frame(*parts.canvas);
     if (parts.rect) return ui_layout::child_frame(parent, *parts.rect);
-    (void)o;
     return parent;
 }
 
@@ -266,7 +265,7 @@ Frame frame_for(const Object& o, const UiParts& parts, const Frame& parent, bool
 Widget* topmost_hit(const Object& o, const Frame& parent, Cascade cascade, Vec2 p, bool root) {
     if (!o.active_in_hierarchy()) return nullptr;
     UiParts parts = parts_of(o, cascade);
-    Frame frame = frame_for(o, parts, parent, root);
+    Frame frame = frame_for(parts, parent, root);
     for (std::size_t i = o.child_count(); i-- > 0;) {
         if (Widget* w = topmost_hit(o.child(i), frame, parts.cascade, p, false)) return w;
     }
@@ -278,7 +277,7 @@ void visit_tree(const Object& o, const Frame& parent, Cascade cascade, bool root
                 const std::function<void(Widget&, float)>& visit) {
     if (!o.active_in_hierarchy()) return;
     UiParts parts = parts_of(o, cascade);
-    Frame frame = frame_for(o, parts, parent, root);
+    Frame frame = frame_for(parts, parent, root);
     for (const auto& c : o.components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
         if (w && w->is_active_and_enabled()) visit(*w, parts.cascade.alpha * w->alpha());
