@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "content/audio_content.h"
 #include "content/gameplay_hud.h"
@@ -14,6 +15,9 @@
 #include "level/gameplay_hud.h"
 #include "level/ui_manager.h"
 #include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/vehicle.h"
 #include "platform/world.h"
 
 namespace tg::test {
@@ -30,7 +34,9 @@ class Hud : public ::testing::Test {
     Hud() {
         install_ui_systems(world);
         install_presentation_systems(world);
+        install_physics_systems(world);
         content::build_audio_manager(world);
+        truck = world.instantiate(truck_template("Truck")).get_component<VehicleController>();
 
         data = std::make_shared<GamePlayDataHolder>();
         data->LevelDataObject.resize(2);
@@ -94,6 +100,7 @@ class Hud : public ::testing::Test {
     Object* pause_panel = nullptr;
     CustomGamePlayCanvas* hud = nullptr;
     DashCameraController* cameras = nullptr;
+    VehicleController* truck = nullptr;
 };
 
 TEST_F(Hud, AfterPausesEveryButtonRunsItsHandlerOnce) {
@@ -122,15 +129,25 @@ TEST_F(Hud, AfterPausesEveryButtonRunsItsHandlerOnce) {
     };
     auto& h = *hud;
     const Case cases[] = {
-        {"engine", &CustomGamePlayCanvas::EngineButton, [&] { return h.engineStart; }},
+        {"engine", &CustomGamePlayCanvas::EngineButton,
+         [&] { return h.engineStart && truck->engine_on(); }},
         {"big engine button", &CustomGamePlayCanvas::enginebtnStart,
-         [&] { return !h.engineStart; }},
+         [&] { return !h.engineStart && !truck->engine_on(); }},
         {"forward", &CustomGamePlayCanvas::ForwardGearButton,
-         [&] { return shown(h.ForwardButtonColorSprite) && !shown(h.NutralButtonColorSprite); }},
+         [&] {
+             return shown(h.ForwardButtonColorSprite) && !shown(h.NutralButtonColorSprite) &&
+                    truck->gear() == Gear::Forward;
+         }},
         {"reverse", &CustomGamePlayCanvas::ReverseGearButton,
-         [&] { return shown(h.ReverseButtonColorSprite) && !shown(h.ForwardButtonColorSprite); }},
+         [&] {
+             return shown(h.ReverseButtonColorSprite) && !shown(h.ForwardButtonColorSprite) &&
+                    truck->gear() == Gear::Reverse;
+         }},
         {"neutral", &CustomGamePlayCanvas::NutralGearButton,
-         [&] { return shown(h.NutralButtonColorSprite) && !shown(h.ReverseButtonColorSprite); }},
+         [&] {
+             return shown(h.NutralButtonColorSprite) && !shown(h.ReverseButtonColorSprite) &&
+                    truck->gear() == Gear::Neutral;
+         }},
         {"bulb", &CustomGamePlayCanvas::BulbButton, [&] { return h.bulbActivated; }},
         {"head light", &CustomGamePlayCanvas::HeadLightButton,
          [&] { return h.HeadLightState == 1; }},
@@ -162,12 +179,15 @@ TEST_F(Hud, AfterPausesEveryButtonRunsItsHandlerOnce) {
 
 TEST_F(Hud, HeadLightsCycleOnHighOff) {
     world.step();
-    const std::pair<int, const char*> cycle[] = {
-        {1, "HeadLightOn"}, {2, "HeadLightHigh"}, {0, "HeadLightOff"}};
-    for (const auto& [state, look] : cycle) {
+    const std::tuple<int, const char*, HeadLightMode> cycle[] = {
+        {1, "HeadLightOn", HeadLightMode::On},
+        {2, "HeadLightHigh", HeadLightMode::High},
+        {0, "HeadLightOff", HeadLightMode::Off}};
+    for (const auto& [state, look, lamps] : cycle) {
         press(hud->HeadLightButton);
         EXPECT_EQ(hud->HeadLightState, state);
         EXPECT_EQ(hud->HeadLightButton->sprite_name(), look);
+        EXPECT_EQ(truck->head_lights(), lamps);
     }
 }
 
@@ -181,12 +201,38 @@ TEST_F(Hud, HazardAfterTheLeftIndicatorTakesOverBothButtons) {
     EXPECT_FALSE(hud->RightIndicatorState);
     EXPECT_EQ(hud->LeftIndicatorButton->sprite_name(), "IndicatorOn");
     EXPECT_EQ(hud->RightIndicatorButton->sprite_name(), "IndicatorOn");
+    EXPECT_TRUE(truck->hazard());
 
     press(hud->LeftIndicatorButton);
     EXPECT_TRUE(hud->LeftIndicatorState);
     EXPECT_FALSE(hud->HazzardState);
     EXPECT_EQ(hud->LeftIndicatorButton->sprite_name(), "IndicatorOn");
     EXPECT_EQ(hud->RightIndicatorButton->sprite_name(), "IndicatorOff");
+    EXPECT_TRUE(truck->left_indicator());
+    EXPECT_FALSE(truck->hazard());
+
+    press(hud->LeftIndicatorButton);
+    EXPECT_FALSE(truck->left_indicator() || truck->right_indicator() || truck->hazard());
+}
+
+TEST_F(Hud, ChangeControlsStepsTheSchemeAndStoresTwoOneZero) {
+    world.step();
+    VehicleSettings& settings = VehicleSettings::of(world);
+    settings.set_control_scheme(ControlScheme::SteeringWheel);
+    const std::pair<ControlScheme, int> steps[] = {{ControlScheme::TouchButtons, 2},
+                                                   {ControlScheme::Tilt, 1},
+                                                   {ControlScheme::SteeringWheel, 0}};
+    for (const auto& [scheme, stored] : steps) {
+        press(hud->ChangeControlButton);
+        EXPECT_EQ(settings.control_scheme(), scheme);
+        EXPECT_EQ(world.prefs().get_int("Controls"), stored);
+    }
+    // The joystick stays, and nothing is stored.
+    settings.set_control_scheme(ControlScheme::Joystick);
+    world.prefs().set_string("Controls", "Streering");
+    press(hud->ChangeControlButton);
+    EXPECT_EQ(settings.control_scheme(), ControlScheme::Joystick);
+    EXPECT_EQ(world.prefs().get_string("Controls"), "Streering");
 }
 
 TEST_F(Hud, CameraButtonTwiceReturnsToTheDrivingCamera) {

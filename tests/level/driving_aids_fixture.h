@@ -1,0 +1,67 @@
+#pragma once
+// A tiny world for the level's trigger components: physics, tweens and UI installed, a flat
+// ground, and bodies to push into triggers by moving their transforms.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/static_events.h"
+#include "engine/presentation.h"
+#include "engine/ui/install.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/vehicle.h"
+#include "platform/world.h"
+
+namespace tg::test {
+
+class DrivingAids : public ::testing::Test {
+  protected:
+    DrivingAids() {
+        install_ui_systems(world);
+        install_presentation_systems(world);
+        install_physics_systems(world);
+        Object& ground = world.create_object("Ground");
+        auto& box = ground.add_component<BoxCollider>();
+        box.set_size({300, 1, 300});
+        box.set_center({0, -0.5f, 0});
+        StaticEventsHolder::IsTrailerAttached = false;
+    }
+
+    // A kinematic box body of 1 m at `at`, on `layer` with `tag`.
+    Object& probe(std::string name, int layer, Vec3 at, std::string tag = "Untagged") {
+        Object& o = world.create_object(std::move(name));
+        o.set_layer(layer);
+        o.set_tag(std::move(tag));
+        o.transform().set_position(at);
+        o.add_component<Rigidbody>().set_kinematic(true);
+        o.add_component<BoxCollider>();
+        return o;
+    }
+
+    // Puts an object somewhere and lets one frame (at least one physics step) pass.
+    void move(Object& o, Vec3 to) {
+        o.transform().set_position(to);
+        world.step();
+    }
+
+    // Frames until `s` more seconds of game time have passed (whatever the frame rate).
+    void run_seconds(double s) {
+        const double end = world.time().time() + s - 1e-6;
+        while (world.time().time() < end) world.step();
+    }
+
+    int lines(std::string_view text) const {
+        int n = 0;
+        for (const LogLine& line : const_cast<World&>(world).log().history()) {
+            if (line.text == text) ++n;
+        }
+        return n;
+    }
+
+    World world;
+};
+
+}  // namespace tg::test
