@@ -53,8 +53,19 @@ TEST_F(TruckTest, StandsOnAllWheelsAtRest) {
     for (int i = 0; i < truck->wheel_count(); ++i) {
         EXPECT_NEAR(truck->wheel_pose(i).position.y, 0.52f, 0.01f);
     }
+    EXPECT_TRUE(truck->grounded()) << "reading wheel poses keeps the ground contact";
     EXPECT_NEAR(truck->speed_kmh(), 0, 0.05f);
     EXPECT_GT(truck->up().y, 0.999f);
+}
+
+// Wheel visuals are posed every frame: that must not cost the next step its grip.
+TEST_F(TruckTest, PosingWheelsEveryStepStillDrives) {
+    drive(Gear::Forward, 1);
+    for (int i = 0; i < 100; ++i) {
+        for (int w = 0; w < truck->wheel_count(); ++w) truck->wheel_pose(w);
+        world.step();
+    }
+    EXPECT_GT(truck->speed_kmh(), 10);
 }
 
 TEST_F(TruckTest, ReachesFiftyWithinTwelveSecondsAndTopsOutBetween80And110) {

@@ -96,8 +96,13 @@ bool WheelSet::grounded() const {
 
 Pose WheelSet::wheel_pose(int index) const {
     if (index < 0 || index >= vehicle_->getNumWheels()) return {};
+    // Bullet's wheel transform update clears the wheel's ground contact, which the next step's
+    // drive and grip read: keep what the last step found.
+    btWheelInfo& wheel = vehicle_->getWheelInfo(index);
+    const btWheelInfo::RaycastInfo contact = wheel.m_raycastInfo;
     vehicle_->updateWheelTransform(index, false);
-    return from_bt(vehicle_->getWheelInfo(index).m_worldTransform);
+    wheel.m_raycastInfo = contact;
+    return from_bt(wheel.m_worldTransform);
 }
 
 float WheelSet::wheel_load(int index) const {
