@@ -55,6 +55,12 @@ void AdmobManager::log_low_ram() const {
 
 bool AdmobManager::slot_in_range(int index, std::size_t count, std::string_view format,
                                  std::string_view operation) const {
+    if (!startStuffLoaded) {
+        // Before the first frame no slot exists yet; nothing can be shown, hidden or loaded.
+        PrintStatus(std::string(operation) + " [" + num(index) +
+                    "] before the slots are built; ignored");
+        return false;
+    }
     if (index >= 0 && static_cast<std::size_t>(index) < count) return true;
     log().error("AdmobManager." + std::string(operation) + ": " + std::string(format) + " slot " +
                 num(index) + " is outside the " + std::to_string(count) +

@@ -3,6 +3,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "ads/plugin_manager.h"
+#include "ads/reward_gating.h"
 #include "platform/ads_sdk.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -95,6 +96,68 @@ void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
     ui.Loading_Bar = slider;
 }
 
+// The ad test panel, on the left edge of debug runs (--ads-debug): one button per operation.
+void build_test_panel(World& world, Object& canvas, bool debug) {
+    Object& panel = ui_object(world, "Testingads", canvas, false);
+    auto* rect = panel.get_component<RectTransform>();
+    rect->set_anchors({0, 0}, {0, 1});
+    rect->set_pivot({0, 0.5f});
+    rect->set_anchored_position({0, 0});
+    rect->set_size_delta({420, 0});
+    Testingads& testing = panel.add_component<Testingads>();
+
+    Object& label = ui_object(world, "adstext", panel);
+    label.get_component<RectTransform>()->set_anchors({0.5f, 1}, {0.5f, 1});
+    label.get_component<RectTransform>()->set_anchored_position({0, -40});
+    label.get_component<RectTransform>()->set_size({400, 60});
+    Text& text = label.add_component<Text>();
+    text.set_font_size(32);
+    text.set_alignment(TextAlignment::MiddleCenter);
+    testing.adstext = text;
+
+    Ref<Testingads> t(&testing);
+    const std::pair<const char*, void (*)(Testingads&)> buttons[] = {
+        {"ShowBanner_Admob", [](Testingads& x) { x.ShowBanner_Admob(0); }},
+        {"HideBanner_Admob", [](Testingads& x) { x.HideBanner_Admob(0); }},
+        {"HideBanner_All", [](Testingads& x) { x.HideBanner_All(); }},
+        {"DestroyBanner_Admob", [](Testingads& x) { x.DestroyBanner_Admob(0); }},
+        {"ShowInterStitial_Admob", [](Testingads& x) { x.ShowInterStitial_Admob(); }},
+        {"ShowInterStitialLoading_Admob", [](Testingads& x) { x.ShowInterStitialLoading_Admob(); }},
+        {"ShowRewarded_Admob", [](Testingads& x) { x.ShowRewarded_Admob(); }},
+        {"ShowRewardedLoading_Admob", [](Testingads& x) { x.ShowRewardedLoading_Admob(); }},
+        {"ShowRewardedInterstitial_Admob",
+         [](Testingads& x) { x.ShowRewardedInterstitial_Admob(); }},
+        {"ShowRewardedInterstitialLoading_Admob",
+         [](Testingads& x) { x.ShowRewardedInterstitialLoading_Admob(); }},
+        {"ShowInterStitial_All", [](Testingads& x) { x.ShowInterStitial_All(); }},
+        {"ShowInterStitial_Loading_All", [](Testingads& x) { x.ShowInterStitial_Loading_All(); }},
+        {"ShowRewarded_All", [](Testingads& x) { x.ShowRewarded_All(); }},
+        {"ShowRewardedAd_Loading_All", [](Testingads& x) { x.ShowRewardedAd_Loading_All(); }},
+    };
+    float y = -110;
+    for (const auto& [name, operation] : buttons) {
+        Object& b = ui_object(world, name, panel);
+        auto* r = b.get_component<RectTransform>();
+        r->set_anchors({0.5f, 1}, {0.5f, 1});
+        r->set_anchored_position({0, y});
+        r->set_size({400, 56});
+        b.add_component<Image>().set_color(Color::rgba8(60, 90, 140));
+        auto call = operation;
+        b.add_component<Button>().on_click.add([t, call] {
+            if (Testingads* x = t.get()) call(*x);
+        });
+        Object& caption = ui_object(world, "Text", b);
+        caption.get_component<RectTransform>()->stretch();
+        Text& c = caption.add_component<Text>();
+        c.set_text(name);
+        c.set_font_size(24);
+        c.set_alignment(TextAlignment::MiddleCenter);
+        c.set_raycast_target(false);
+        y -= 64;
+    }
+    panel.set_active(debug);
+}
+
 void configure_facade(AdsController& f, const AdsConfig& c, const AdsLaunchSwitches* switches) {
     f.TestMode = switches && switches->test_mode ? *switches->test_mode : c.TestMode;
     f.DebugMode = c.DebugMode || (switches && switches->debug_mode);
@@ -146,6 +209,7 @@ void build_ads_root(World& world, const AdsConfig& config) {
     Object& canvas = world.create_object(PluginManager::kCanvasName, &root);
     canvas.add_component<RectTransform>();
     canvas.add_component<Canvas>().set_sort_order(kPluginCanvasSortOrder);
+    build_test_panel(world, canvas, facade.DebugMode);
     build_countdown_panel(world, canvas, facade._LoadingAdStuff);
     root.get_component<PluginManager>()->OnValidate();
 }

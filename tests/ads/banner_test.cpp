@@ -110,5 +110,15 @@ TEST_F(BannerTest, SlotsOutsideTheUnitArraysAreLoggedAndIgnored) {
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(BannerTest, RequestsBeforeTheManagersFirstFrameAreIgnoredQuietly) {
+    build();
+    facade->HideBannerAd_Admob(2);  // a scene's panel manager at creation, same frame
+    for (const auto& line : world.log().history()) EXPECT_NE(line.level, LogLevel::Error);
+    run_seconds(1);
+    facade->ShowBannerAd_Admob(2);
+    run_seconds(1);
+    EXPECT_TRUE(manager->_bannerViews[2] && manager->_bannerViews[2]->visible());
+}
+
 }  // namespace
 }  // namespace tg::test

@@ -198,12 +198,6 @@ TEST(AdsConfig, MistakesAreNamedAndLeaveNoUnits) {
     }
 }
 
-}  // namespace
-}  // namespace tg::test
-
-namespace tg::test {
-namespace {
-
 TEST(AdPlaceholders, AWindowShowsATestAdWithACountdownAndACloseButton) {
     World world;
     sdk::SdkSetup setup;

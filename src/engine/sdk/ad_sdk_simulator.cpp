@@ -39,8 +39,13 @@ double AdSdkSimulator::now() const {
     return world_.time().real_time();
 }
 
+void AdSdkSimulator::trace(const std::string& what) const {
+    if (verbose_) world_.log().debug("ad-sim: " + what);
+}
+
 void AdSdkSimulator::initialize(std::function<void(const InitializationStatus*)> on_complete) {
     ++initialize_calls_;
+    trace("initialise");
     const bool no_status = faults_.take(FaultKind::InitNoStatus).has_value();
     InitializationStatus status;
     for (const auto& [name, state] : settings_.adapters) {
@@ -55,6 +60,7 @@ void AdSdkSimulator::initialize(std::function<void(const InitializationStatus*)>
 
 void AdSdkSimulator::set_request_configuration(const RequestConfiguration& configuration) {
     request_configuration_ = configuration;
+    trace("request configuration set");
 }
 
 AdSdkSimulator::Outcome AdSdkSimulator::decide_load(AdFormat format, const std::string& unit_id) {
@@ -85,6 +91,7 @@ std::optional<AdValue> AdSdkSimulator::paid_value(AdFormat format) {
 void AdSdkSimulator::load(AdFormat format, const std::string& unit_id, const AdRequest&,
                           AdLoadCallback on_loaded) {
     load_requests_.push_back(LoadRecord{format, unit_id, now()});
+    trace(std::string("load ") + to_string(format) + " " + unit_id);
     Outcome outcome = decide_load(format, unit_id);
     std::weak_ptr<bool> alive = alive_;
     post(outcome.latency,
@@ -226,6 +233,7 @@ void SimFullScreenAd::show(std::function<void(const Reward&)> on_earned) {
     }
     state_ = State::Showing;
     shown_at_ = s->now();
+    s->trace(std::string("show ") + to_string(format_) + " " + unit_id_);
     on_earned_ = std::move(on_earned);
     const std::uint64_t id = ++show_id_;
     s->on_screen_ = weak_from_this();
@@ -286,6 +294,7 @@ void SimBannerView::load(const AdRequest&) {
     AdSdkSimulator* s = sim();
     if (!s || destroyed_) return;
     s->load_requests_.push_back(AdSdkSimulator::LoadRecord{AdFormat::Banner, unit_id_, s->now()});
+    s->trace("load banner " + unit_id_);
     auto outcome = s->decide_load(AdFormat::Banner, unit_id_);
     const std::uint64_t id = ++load_id_;
     auto self = shared_from_this();

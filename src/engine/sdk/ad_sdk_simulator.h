@@ -41,6 +41,8 @@ class AdSdkSimulator final : public AdSdk {
 
     // ---- controls for tests, the script driver and the window ----
     AdSimSettings& settings() { return settings_; }
+    // Writes what the simulated network is asked to do to the debug log (--ads-debug).
+    void set_verbose(bool on) { verbose_ = on; }
     void inject(const Fault& fault);
     // The application went to the background or came back; the notifier hears it next frame.
     void report_app_state(AppState state);
@@ -89,6 +91,7 @@ class AdSdkSimulator final : public AdSdk {
         deliveries_.post(delay, std::move(deliver));
     }
     double now() const;
+    void trace(const std::string& what) const;
 
     World& world_;
     AdSimSettings settings_;
@@ -97,6 +100,7 @@ class AdSdkSimulator final : public AdSdk {
     std::mt19937_64 random_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool events_on_main_thread_ = false;
+    bool verbose_ = false;
     int initialize_calls_ = 0;
     std::optional<RequestConfiguration> request_configuration_;
     std::vector<LoadRecord> load_requests_;

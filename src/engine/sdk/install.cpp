@@ -35,6 +35,7 @@ SdkSimulators install_sdk_simulators(World& world, const SdkSetup& setup) {
     auto record = std::make_shared<AnalyticsRecord>(world.log());
     record->set_data_dir(setup.data_dir);
     auto& ads = world.add_system<AdSdkSimulator>(world, setup.settings.ads);
+    ads.set_verbose(setup.ads_debug);
     auto& consent = world.add_system<ConsentSimulator>(world, setup.settings.consent);
     consent.set_data_dir(setup.data_dir);
     auto& analytics = world.add_system<AnalyticsSimulator>(world, setup.settings.analytics, record);
