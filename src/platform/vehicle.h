@@ -259,7 +259,7 @@ class VehicleController : public Component {
 
 struct TrailerSpec {
     float mass = 12000;
-    float ride_height = 1.43f;  // centre of mass above the ground, on its legs
+    float ride_height = 1.85f;  // centre of mass above the ground, on its legs or coupled
 };
 
 // A semi-trailer. "AttachTrailer" with a VehicleController* or Ref<VehicleController>
