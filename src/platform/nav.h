@@ -53,8 +53,10 @@ struct NavSurfaceSettings {
 };
 
 // The scene's walkable ground. Give it ground triangles and obstacle boxes while the scene
-// is built; the mesh is built when the component wakes (or by build()). A failed build logs
-// the reason once and leaves a surface on which every query finds nothing.
+// is built; the mesh is built when the component wakes, and again before the next query or
+// fixed step whenever ground was added since (or at once by build()). A failed build logs
+// the reason once and leaves a surface on which every query finds nothing. Agents rejoin a
+// rebuilt mesh where they stand.
 class NavMeshSurface : public Component {
   public:
     NavMeshSurface();
@@ -69,12 +71,15 @@ class NavMeshSurface : public Component {
     void add_obstacle(Vec3 min, Vec3 max);
 
     bool build();
+    // Builds when ground or obstacles were added since the last build.
+    void ensure_built();
     bool built() const { return mesh_ != nullptr; }
     int polygon_count() const;
+    int generation() const { return generation_; }  // counts the builds
 
     // False, with `out` cleared, when either end is off the mesh.
-    bool calculate_path(Vec3 from, Vec3 to, NavMeshPath& out) const;
-    std::optional<Vec3> sample_position(Vec3 point, float max_distance) const;
+    bool calculate_path(Vec3 from, Vec3 to, NavMeshPath& out);
+    std::optional<Vec3> sample_position(Vec3 point, float max_distance);
 
     // Crowd access for agents (engine side).
     nav::Crowd* crowd() const { return crowd_.get(); }
@@ -89,7 +94,8 @@ class NavMeshSurface : public Component {
     std::unique_ptr<Input> input_;
     std::unique_ptr<nav::NavMesh> mesh_;
     std::unique_ptr<nav::Crowd> crowd_;
-    bool build_failed_ = false;
+    bool changed_ = false;
+    int generation_ = 0;
 };
 
 // Scene-wide queries on the active surface.
@@ -136,10 +142,12 @@ class NavMeshAgent : public Component {
     friend class NavigationSystem;
     void join(NavMeshSurface& surface);
     void leave();
+    nav::Crowd* live_crowd() const;  // the crowd it stands in, null if none (or an old build's)
     void warp_if_moved();
     void follow_crowd();  // after the crowd moved: write the object's pose
 
     Ref<NavMeshSurface> surface_;
+    int surface_generation_ = 0;
     int agent_id_ = 0;
     bool join_failed_ = false;
     float speed_ = 3.5f;

@@ -186,6 +186,8 @@ void ObjectMovementScript::DOLookAtNext(float duration) {
 
 void AutonomousDriver::start() {
     controller_ = get_component<VehicleController>();
+    // Its inputs come from here: the player's controls must not take the car over.
+    if (controller_) controller_->player_input = false;
 }
 
 void AutonomousDriver::update() {

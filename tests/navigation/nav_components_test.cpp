@@ -94,6 +94,20 @@ TEST_F(NavSceneTest, AgentOffTheMeshWarnsOnceAndJoinsWhenMovedOnto) {
     EXPECT_FLOAT_EQ(agent.speed(), 2.0f);
 }
 
+TEST_F(NavSceneTest, GroundAddedLaterIsBuiltBeforeTheNextQueryAndAgentsRejoin) {
+    NavMeshAgent& agent = walker({-30, 0, -30}, 2.0f);
+    world.run_frames(3);
+    ASSERT_TRUE(agent.on_mesh());
+    const int builds = surface->generation();
+    surface->add_ground_rect({60, 0, -50}, {160, 0, 50});  // a second square beside the first
+    EXPECT_TRUE(Navigation::sample_position(world, {110, 0, 0}, 1).has_value());
+    EXPECT_EQ(surface->generation(), builds + 1);
+    ASSERT_TRUE(agent.set_destination({-30, 0, 30}));
+    world.run_frames(60);
+    EXPECT_TRUE(agent.on_mesh());
+    EXPECT_GT(agent.transform().position().z, -27.0f);
+}
+
 TEST(NavScene, WithoutAUsableSurfaceEveryQueryFindsNothing) {
     World world;
     NavMeshPath path;

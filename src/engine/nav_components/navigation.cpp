@@ -38,6 +38,7 @@ void NavMeshSurface::add_ground(const std::vector<Vec3>& vertices,
     const int base = static_cast<int>(g.vertices.size());
     g.vertices.insert(g.vertices.end(), vertices.begin(), vertices.end());
     for (int i : indices) g.indices.push_back(i < 0 ? -1 : base + i);  // the build refuses -1
+    changed_ = true;
 }
 
 void NavMeshSurface::add_ground_rect(Vec3 min, Vec3 max) {
@@ -48,14 +49,21 @@ void NavMeshSurface::add_ground_rect(Vec3 min, Vec3 max) {
 
 void NavMeshSurface::add_obstacle(Vec3 min, Vec3 max) {
     input_->geometry.removed.push_back({min, max});
+    changed_ = true;
 }
 
 void NavMeshSurface::awake() {
     NavigationSystem::of(world()).add(*this);
-    if (!built() && !build_failed_) build();
+    ensure_built();
+}
+
+void NavMeshSurface::ensure_built() {
+    if (changed_) build();
 }
 
 bool NavMeshSurface::build() {
+    changed_ = false;
+    ++generation_;
     crowd_.reset();
     mesh_.reset();
     nav::NavConfig config;
@@ -71,11 +79,9 @@ bool NavMeshSurface::build() {
     if (!mesh_ || !crowd_) {
         crowd_.reset();
         mesh_.reset();
-        build_failed_ = true;
         log().error("Navigation mesh of " + name() + " was not built: " + error);
         return false;
     }
-    build_failed_ = false;
     return true;
 }
 
@@ -83,8 +89,9 @@ int NavMeshSurface::polygon_count() const {
     return mesh_ ? mesh_->polygon_count() : 0;
 }
 
-bool NavMeshSurface::calculate_path(Vec3 from, Vec3 to, NavMeshPath& out) const {
+bool NavMeshSurface::calculate_path(Vec3 from, Vec3 to, NavMeshPath& out) {
     out.clear();
+    ensure_built();
     if (!mesh_) return false;
     nav::NavPath path;
     if (!mesh_->find_path(from, to, path)) return false;
@@ -93,7 +100,8 @@ bool NavMeshSurface::calculate_path(Vec3 from, Vec3 to, NavMeshPath& out) const 
     return true;
 }
 
-std::optional<Vec3> NavMeshSurface::sample_position(Vec3 point, float max_distance) const {
+std::optional<Vec3> NavMeshSurface::sample_position(Vec3 point, float max_distance) {
+    ensure_built();
     if (!mesh_) return std::nullopt;
     return mesh_->nearest_point(point, max_distance);
 }
@@ -137,7 +145,7 @@ void NavMeshAgent::set_speed(float metres_per_second) {
         return;
     }
     speed_ = metres_per_second;
-    if (auto* s = surface_.get(); s && on_mesh()) s->crowd()->set_speed(agent_id_, speed_);
+    if (nav::Crowd* crowd = live_crowd()) crowd->set_speed(agent_id_, speed_);
 }
 
 void NavMeshAgent::set_radius(float metres) {
@@ -158,8 +166,8 @@ void NavMeshAgent::set_acceleration(float metres_per_second_squared) {
 
 bool NavMeshAgent::set_destination(Vec3 target) {
     if (!finite(target)) return false;
-    if (auto* s = surface_.get(); s && on_mesh()) {
-        if (!s->crowd()->set_target(agent_id_, target)) return false;
+    if (nav::Crowd* crowd = live_crowd()) {
+        if (!crowd->set_target(agent_id_, target)) return false;
     }
     destination_ = target;
     has_destination_ = true;
@@ -168,9 +176,9 @@ bool NavMeshAgent::set_destination(Vec3 target) {
 
 void NavMeshAgent::stop() {
     has_destination_ = false;
-    if (auto* s = surface_.get(); s && on_mesh()) {
+    if (nav::Crowd* crowd = live_crowd()) {
         // Standing still: aim at where it stands.
-        s->crowd()->set_target(agent_id_, s->crowd()->position(agent_id_));
+        crowd->set_target(agent_id_, crowd->position(agent_id_));
     }
 }
 
@@ -196,14 +204,22 @@ void NavMeshAgent::join(NavMeshSurface& surface) {
     }
     join_failed_ = false;
     agent_id_ = *id;
+    surface_generation_ = surface.generation();
     placed_at_ = transform().position();
     if (has_destination_ && !surface.crowd()->set_target(agent_id_, destination_)) {
         has_destination_ = false;
     }
 }
 
+nav::Crowd* NavMeshAgent::live_crowd() const {
+    NavMeshSurface* s = surface_.get();
+    if (!s || !on_mesh() || s->generation() != surface_generation_) return nullptr;
+    return s->crowd();
+}
+
 void NavMeshAgent::leave() {
-    if (auto* s = surface_.get(); s && on_mesh()) s->crowd()->remove_agent(agent_id_);
+    // An agent of an earlier build left with that build's crowd.
+    if (nav::Crowd* crowd = live_crowd()) crowd->remove_agent(agent_id_);
     agent_id_ = 0;
     surface_.reset();
 }
@@ -215,10 +231,10 @@ void NavMeshAgent::warp_if_moved() {
 }
 
 void NavMeshAgent::follow_crowd() {
-    NavMeshSurface* s = surface_.get();
-    if (!s || !on_mesh()) return;
-    Vec3 p = s->crowd()->position(agent_id_);
-    velocity_ = s->crowd()->velocity(agent_id_);
+    nav::Crowd* crowd = live_crowd();
+    if (!crowd) return;
+    Vec3 p = crowd->position(agent_id_);
+    velocity_ = crowd->velocity(agent_id_);
     transform().set_position(p);
     placed_at_ = transform().position();
     Vec3 flat{velocity_.x, 0, velocity_.z};
@@ -238,9 +254,9 @@ NavMeshSurface* NavigationSystem::active_surface() const {
     std::erase_if(surfaces_, [](const Ref<NavMeshSurface>& r) { return !r; });
     for (const auto& r : surfaces_) {
         NavMeshSurface* s = r.get();
-        if (s->built() && s->object().active_in_hierarchy() && !s->object().destroy_pending()) {
-            return s;
-        }
+        if (!s->object().active_in_hierarchy() || s->object().destroy_pending()) continue;
+        s->ensure_built();
+        if (s->built()) return s;
     }
     return nullptr;
 }
@@ -256,7 +272,8 @@ void NavigationSystem::physics_step(World&, float dt) {
             agent->leave();
             continue;
         }
-        if (agent->surface_.get() != surface) {
+        if (agent->surface_.get() != surface ||
+            (agent->on_mesh() && agent->surface_generation_ != surface->generation())) {
             agent->join(*surface);
         } else if (!agent->on_mesh()) {
             // After a failed join, try again once the object has been moved.
