@@ -10,7 +10,11 @@
 namespace tg::test {
 namespace {
 
-constexpr int kFps = 30;  // headless frames
+// Frames until this much real time has passed (scenes may raise the frame rate).
+void run_seconds(World& world, double s) {
+    const double until = world.time().real_time() + s - 1e-9;
+    while (world.time().real_time() < until) world.step();
+}
 
 bool wrote_line(World& world, std::string_view text) {
     for (const LogLine& line : world.log().history()) {
@@ -29,7 +33,7 @@ class PanelManager : public ::testing::Test {
     void enter(int scene) { world.load_scene_now(scene); }
     UiManager& manager() { return *UiManager::instance; }
     LoadingPanelController& loading() { return *loading_panel_controller(); }
-    void run_seconds(double s) { world.run_frames(static_cast<int>(s * kFps + 0.5)); }
+    void run_seconds(double s) { test::run_seconds(world, s); }
 
     // The names of the active panels among the manager's menu panels.
     std::vector<std::string> open_panels() {
@@ -93,7 +97,7 @@ TEST_F(PanelManager, FirstPanelFollowsPrivacyThenTheProfileKeysPresence) {
             if ((*p)->active_self()) open.push_back((*p)->name());
         }
         EXPECT_EQ(open, std::vector<std::string>{c.panel});
-        fresh.run_frames(kFps + 2);
+        test::run_seconds(fresh, 1.1);
         EXPECT_EQ(wrote_line(fresh, "bg"), std::string(c.panel) == "MainMenu")
             << "the menu music's second call comes only with the main menu";
         EXPECT_TRUE(wrote_line(fresh, "playmusic"));

@@ -1,7 +1,8 @@
-// The alert dialog of the menu scene: its three ways of showing, close-on-tap and sizing.
+// The alert dialog as the scenes build it: its three ways of showing, close-on-tap and sizing.
 #include <gtest/gtest.h>
 
-#include "content/scenes.h"
+#include "content/panels.h"
+#include "content/ui_builders.h"
 #include "engine/ui/install.h"
 #include "menus/alert_dialog.h"
 #include "platform/world.h"
@@ -13,8 +14,10 @@ class AlertDialog : public ::testing::Test {
   protected:
     AlertDialog() {
         install_ui_systems(world);
-        content::register_scenes(world);
-        world.load_scene_now(content::kMenuScene);
+        {
+            World::BuildScope scope(world);
+            content::build_alert_dialog(world, content::make_canvas(world, "Canvas"));
+        }
         world.step();  // the dialog binds its buttons on its first frame
         alert = AlertMessage::Instance.get();
     }
