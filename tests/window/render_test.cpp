@@ -63,6 +63,10 @@ TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
     auto day = sky_mean(SkyParams::day(), "sky_day");
     auto night = sky_mean(SkyParams::night(), "sky_night");
     auto rain = sky_mean(SkyParams::rain(), "sky_rain");
+    SkyParams dim = SkyParams::day();
+    dim.exposure = 0.5f;  // as a skybox material's "_Exposure" tween sets it
+    auto dimmed = sky_mean(dim, "sky_dimmed");
+    EXPECT_NEAR(dimmed.brightness() / day.brightness(), 0.5, 0.05);
     EXPECT_GT(day.brightness() - night.brightness(), 0.35);
     EXPECT_LT(night.brightness(), 0.15);
     // Overcast is grey: no channel stands out the way the clear day's blue does.
@@ -313,6 +317,7 @@ TEST(Render, TheSameShadersDrawUnderOpenGlEs) {
     options.force_es = true;
     std::string error;
     auto es = WindowBackend::open(options, &error);
+    ASSERT_EQ(error.find("shader"), std::string::npos) << error;
     if (!es) GTEST_SKIP() << "no OpenGL ES context here: " << error;
     EXPECT_EQ(es->context().profile, GlProfile::es) << es->context().version;
 

@@ -23,25 +23,20 @@ void set_vec3(const GlApi& gl, GLint location, Vec3 v) {
     gl.Uniform3f(location, v.x, v.y, v.z);
 }
 
-struct Plane {
-    Vec3 n;
-    float d;
-};
+}  // namespace
 
-std::array<Plane, 6> frustum_planes(const Mat4& m) {
+std::array<Renderer::FrustumPlane, 6> Renderer::frustum_planes(const Mat4& m) {
     auto row = [&](int r) {
         return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)};
     };
     auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
     auto make = [](std::array<float, 4> a, std::array<float, 4> b, float sign) {
-        return Plane{{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2]},
-                     a[3] + sign * b[3]};
+        return FrustumPlane{{a[0] + sign * b[0], a[1] + sign * b[1], a[2] + sign * b[2]},
+                            a[3] + sign * b[3]};
     };
     return {make(r3, r0, 1),  make(r3, r0, -1), make(r3, r1, 1),
             make(r3, r1, -1), make(r3, r2, 1),  make(r3, r2, -1)};
 }
-
-}  // namespace
 
 Renderer::Renderer(const GlApi& gl) : gl_(gl) {}
 
@@ -69,6 +64,7 @@ bool Renderer::init(std::string* error) {
     if (!lit_.build(gl_, "lit", shaders::kLitVertex, shaders::kLitFragment, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
         !drops_.build(gl_, "drops", shaders::kSkyVertex, shaders::kDropsFragment, error) ||
         !unlit_.build(gl_, "unlit", shaders::kUnlitVertex, shaders::kUnlitFragment, error) ||
         !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
@@ -79,6 +75,9 @@ bool Renderer::init(std::string* error) {
     make_dynamic_buffer(world_buffer_, false);
     make_dynamic_buffer(ui_buffer_, true);
     make_shadow_map();
+    sky_panorama_ = create_render_target(512, 256);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);  // round the compass
     std::string font_error;
     if (!font_.load(FontAtlas::default_font_path(), &font_error)) font_error_ = font_error;
     GLenum status = gl_.GetError();
@@ -338,6 +337,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
             }
         shadow_pass(list, *main_camera, width, height);
     }
+    if (std::any_of(order.begin(), order.end(),
+                    [](const CameraView* c) { return c->clear == CameraClear::sky; }))
+        bake_sky(list.environment.sky);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
     draw_ui(list, width, height);
 }
@@ -375,12 +377,13 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     gl_.PolygonOffset(1.5f, 3.0f);
     depth_.use();
     gl_.UniformMatrix4fv(depth_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
+    const auto light_planes = frustum_planes(view_proj);
     for (const MeshDraw& draw : list.meshes) {
         if (!draw.cast_shadows || draw.material.color.a < 1 || draw.mesh == 0 ||
             draw.mesh > meshes_.size())
             continue;
         const GpuMesh& m = meshes_[draw.mesh - 1];
-        if (!visible(m, draw.world, view_proj)) continue;
+        if (!visible(m, draw.world, light_planes)) continue;
         gl_.UniformMatrix4fv(depth_.uniform("u_model"), 1, GL_FALSE, draw.world.data());
         gl_.BindVertexArray(m.vao);
         gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
@@ -496,7 +499,8 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-bool Renderer::visible(const GpuMesh& mesh, const Mat4& world, const Mat4& view_proj) const {
+bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
+                       const std::array<FrustumPlane, 6>& planes) const {
     Vec3 centre_local = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
     float radius_local = (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
     Vec3 centre = world.transform_point(centre_local);
@@ -504,7 +508,7 @@ bool Renderer::visible(const GpuMesh& mesh, const Mat4& world, const Mat4& view_
     for (int c = 0; c < 3; ++c)
         scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
     float radius = radius_local * scale;
-    for (const Plane& p : frustum_planes(view_proj)) {
+    for (const FrustumPlane& p : planes) {
         float len = p.n.length();
         if (dot(p.n, centre) + p.d < -radius * len) return false;
     }
@@ -527,11 +531,12 @@ void Renderer::set_environment_uniforms(ShaderProgram& program, const Environmen
 void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                            bool transparent) {
     std::vector<std::pair<float, const MeshDraw*>> draws;
+    const auto planes = frustum_planes(pass.view_proj);
     for (const MeshDraw& draw : list.meshes) {
         if ((draw.material.color.a < 1) != transparent) continue;
         if (draw.mesh == 0 || draw.mesh > meshes_.size()) continue;
         if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
-        if (!visible(meshes_[draw.mesh - 1], draw.world, pass.view_proj)) {
+        if (!visible(meshes_[draw.mesh - 1], draw.world, planes)) {
             ++stats_.meshes_culled;
             continue;
         }
@@ -620,22 +625,50 @@ void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {
     gl_.Uniform4fv(lit_.uniform("u_local_spot"), n, spot.data());
 }
 
+void Renderer::bake_sky(const SkyParams& sky) {
+    // What a material animates (tint, exposure, rotation) is applied when drawing.
+    SkyParams key = sky;
+    key.tint = Color::white();
+    key.exposure = 1;
+    key.rotation = 0;
+    if (baked_sky_ && *baked_sky_ == key) return;
+    baked_sky_ = key;
+    const GpuTarget& target = targets_[sky_panorama_ - 1];
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    gl_.Viewport(0, 0, target.width, target.height);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    sky_bake_.use();
+    set_vec3(gl_, sky_bake_.uniform("u_zenith"), rgb(sky.zenith));
+    set_vec3(gl_, sky_bake_.uniform("u_horizon"), rgb(sky.horizon));
+    set_vec3(gl_, sky_bake_.uniform("u_ground"), rgb(sky.ground));
+    set_vec3(gl_, sky_bake_.uniform("u_sun_dir"), sky.sun_direction.normalized());
+    set_vec3(gl_, sky_bake_.uniform("u_sun_color"), rgb(sky.sun_color));
+    set_vec3(gl_, sky_bake_.uniform("u_cloud_color"), rgb(sky.cloud_color));
+    gl_.Uniform4f(sky_bake_.uniform("u_sky_params"), sky.sun_size, sky.sun_glow, sky.stars,
+                  sky.clouds);
+    gl_.BindVertexArray(empty_vao_);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void Renderer::draw_sky(const SkyParams& sky, const CameraPass& pass) {
     gl_.DepthMask(GL_FALSE);
     gl_.Disable(GL_CULL_FACE);
     sky_.use();
     Mat4 inverse = pass.view_proj.inverse();
     gl_.UniformMatrix4fv(sky_.uniform("u_inv_view_proj"), 1, GL_FALSE, inverse.data());
-    set_vec3(gl_, sky_.uniform("u_zenith"), rgb(sky.zenith));
-    set_vec3(gl_, sky_.uniform("u_horizon"), rgb(sky.horizon));
-    set_vec3(gl_, sky_.uniform("u_ground"), rgb(sky.ground));
     set_vec3(gl_, sky_.uniform("u_sun_dir"), sky.sun_direction.normalized());
     set_vec3(gl_, sky_.uniform("u_sun_color"), rgb(sky.sun_color));
     set_vec3(gl_, sky_.uniform("u_sky_tint"), rgb(sky.tint));
-    set_vec3(gl_, sky_.uniform("u_cloud_color"), rgb(sky.cloud_color));
     gl_.Uniform4f(sky_.uniform("u_sky_params"), sky.sun_size, sky.sun_glow, sky.stars, sky.clouds);
     gl_.Uniform1f(sky_.uniform("u_exposure"), sky.exposure);
     gl_.Uniform1f(sky_.uniform("u_rotation"), sky.rotation * kDegToRad);
+    gl_.Uniform1i(sky_.uniform("u_panorama"), 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
     gl_.BindVertexArray(empty_vao_);
     gl_.DrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;

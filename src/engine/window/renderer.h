@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ class Renderer {
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
+    void bake_sky(const SkyParams& sky);
     void set_local_lights(const DrawList& list, const CameraPass& pass);
     void draw_drops(const ScreenDrops& drops, int viewport_w, int viewport_h);
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
@@ -111,14 +113,20 @@ class Renderer {
     void draw_ui(const DrawList& list, int width, int height);
     void set_environment_uniforms(ShaderProgram& program, const Environment& env,
                                   const CameraPass& pass);
-    bool visible(const GpuMesh& mesh, const Mat4& world, const Mat4& view_proj) const;
+    struct FrustumPlane {
+        Vec3 n;
+        float d;
+    };
+    static std::array<FrustumPlane, 6> frustum_planes(const Mat4& view_proj);
+    bool visible(const GpuMesh& mesh, const Mat4& world,
+                 const std::array<FrustumPlane, 6>& planes) const;
     GLuint gl_texture(TextureId id) const;
     TextureId font_texture(int atlas_size);
 
     static constexpr std::size_t kMaxLocalLights = 8;  // as the lit shader's arrays
 
     const GlApi& gl_;
-    ShaderProgram lit_, depth_, sky_, drops_, unlit_, ui_;
+    ShaderProgram lit_, depth_, sky_, sky_bake_, drops_, unlit_, ui_;
     std::vector<GpuMesh> meshes_;  // MeshId - 1
     std::map<MeshKind, MeshId> builtin_meshes_;
     std::vector<GpuTexture> textures_;  // TextureId - 1; the first is plain white
@@ -126,6 +134,8 @@ class Renderer {
     std::map<int, std::pair<TextureId, int>> font_textures_;  // size -> texture, revision
     TextureId white_ = 0;
     TextureId shine_ = 0;
+    RenderTargetId sky_panorama_ = 0;
+    std::optional<SkyParams> baked_sky_;  // what the panorama shows
     GLuint empty_vao_ = 0;
     DynamicBuffer world_buffer_, ui_buffer_;
     GLuint shadow_fbo_ = 0, shadow_texture_ = 0;

@@ -223,26 +223,29 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(
-uniform mat4 u_inv_view_proj;
+// The sky in two steps. The bake renders the slow part (gradient, glow and clouds) into a
+// panorama whenever the sky changes: x is the compass direction, y the height above the
+// horizon. The sky pass looks the panorama up per pixel and adds what must stay sharp (the
+// sun or moon disc, stars), with the tint, exposure and rotation a material animates.
+#define TG_SKY_COMMON_GLSL                                             \
+    "uniform vec3 u_sun_dir;\n"                                        \
+    "uniform vec3 u_sun_color;\n"                                      \
+    "uniform vec4 u_sky_params;\n" /* sun size, glow, stars, clouds */ \
+    "const float kPi = 3.14159265;\n"                                  \
+    "float hash(vec3 p) {\n"                                           \
+    "    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));\n"            \
+    "    p *= 17.0;\n"                                                 \
+    "    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));\n"         \
+    "}\n"
+
+const char* const kSkyBakeFragment = TG_SKY_COMMON_GLSL R"(
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_sky_tint;
 uniform vec3 u_cloud_color;
-uniform vec4 u_sky_params;  // sun size, glow, stars, clouds
-uniform float u_exposure;
-uniform float u_rotation;   // radians
 in vec2 v_ndc;
 out vec4 frag_color;
 
-float hash(vec3 p) {
-    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
-    p *= 17.0;
-    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
-}
 float noise(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);
@@ -265,34 +268,16 @@ float fbm(vec2 p) {
 }
 
 void main() {
-    vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
-    vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
-    float cr = cos(u_rotation);
-    float sr = sin(u_rotation);
-    dir = vec3(cr * dir.x - sr * dir.z, dir.y, sr * dir.x + cr * dir.z);
-
+    float azimuth = v_ndc.x * kPi;
+    float height = v_ndc.y * 0.5 * kPi;
+    vec3 dir = vec3(cos(height) * sin(azimuth), sin(height), cos(height) * cos(azimuth));
     vec3 color;
     if (dir.y >= 0.0) color = mix(u_horizon, u_zenith, pow(min(dir.y, 1.0), 0.6));
     else color = mix(u_horizon, u_ground, min(1.0, -dir.y * 4.0));
-
     float above = smoothstep(-0.02, 0.06, dir.y);
-    if (u_sky_params.z > 0.0) {
-        vec3 cell = floor(dir * 220.0);
-        float h = hash(cell);
-        float star = step(0.9965, h) * (0.5 + 0.5 * hash(cell + 7.0));
-        color += vec3(star) * u_sky_params.z * above;
-    }
-
     float d = dot(dir, normalize(u_sun_dir));
-    float size = u_sky_params.x;
-    if (size > 0.0) {
-        float disc = smoothstep(cos(size), cos(size * 0.8), d);
-        color = mix(color, u_sun_color * 1.6, disc * above);
-    }
     float glow = u_sky_params.y * (pow(max(d, 0.0), 48.0) + 0.25 * pow(max(d, 0.0), 6.0));
     color += u_sun_color * glow * above;
-
     if (u_sky_params.w > 0.0 && dir.y > 0.0) {
         vec2 uv = dir.xz / (dir.y + 0.12) * 1.6;
         float n = fbm(uv);
@@ -301,9 +286,46 @@ void main() {
         cloud *= smoothstep(0.0, 0.25, dir.y);
         color = mix(color, u_cloud_color * (0.85 + 0.3 * n), cloud * 0.9);
     }
+    frag_color = vec4(color, 1.0);
+}
+)";
+
+const char* const kSkyFragment = TG_SKY_COMMON_GLSL R"(
+uniform mat4 u_inv_view_proj;
+uniform sampler2D u_panorama;
+uniform vec3 u_sky_tint;
+uniform float u_exposure;
+uniform float u_rotation;  // radians
+in vec2 v_ndc;
+out vec4 frag_color;
+
+void main() {
+    vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
+    float cr = cos(u_rotation);
+    float sr = sin(u_rotation);
+    dir = vec3(cr * dir.x - sr * dir.z, dir.y, sr * dir.x + cr * dir.z);
+
+    vec2 uv = vec2(atan(dir.x, dir.z) / (2.0 * kPi) + 0.5,
+                   asin(clamp(dir.y, -1.0, 1.0)) / kPi + 0.5);
+    vec3 color = texture(u_panorama, uv).rgb;
+    float above = smoothstep(-0.02, 0.06, dir.y);
+    if (u_sky_params.z > 0.0) {
+        vec3 cell = floor(dir * 220.0);
+        float star = step(0.9965, hash(cell)) * (0.5 + 0.5 * hash(cell + 7.0));
+        color += vec3(star) * u_sky_params.z * above * (1.0 - min(u_sky_params.w, 1.0) * 0.8);
+    }
+    float size = u_sky_params.x;
+    if (size > 0.0) {
+        float disc = smoothstep(cos(size), cos(size * 0.8), dot(dir, normalize(u_sun_dir)));
+        color = mix(color, u_sun_color * 1.6, disc * above);
+    }
     frag_color = vec4(color * u_sky_tint * u_exposure, 1.0);
 }
 )";
+
+#undef TG_SKY_COMMON_GLSL
 
 // Drops on glass over a viewport: still beads in a grid of cells plus drops that run down in
 // columns, each catching light at its top and shading at its rim. Drawn with the sky's

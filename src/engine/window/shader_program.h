@@ -38,6 +38,7 @@ extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSkyBakeFragment;
 extern const char* const kUnlitVertex;
 extern const char* const kUnlitFragment;
 extern const char* const kDropsFragment;

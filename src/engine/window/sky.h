@@ -22,6 +22,8 @@ struct SkyParams {
     float exposure = 1;
     float rotation = 0;  // degrees about the vertical axis
 
+    bool operator==(const SkyParams&) const = default;
+
     static SkyParams day();
     static SkyParams night();
     static SkyParams rain();
