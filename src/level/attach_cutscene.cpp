@@ -33,11 +33,28 @@ void ObjectsInChildren::on_enable() {
 
 void ObjectsInChildren::on_disable() {
     StaticEventsHolder::StopAttachCutScene.remove(this, &ObjectsInChildren::HideIcon);
+    // Exits are not heard while switched off.
+    failTouches_.clear();
 }
 
 void ObjectsInChildren::on_trigger_enter(Collider& other) {
     if (!other.object().compare_tag("failobj")) return;
+    if (touches_of(other.object())++ > 0) return;
     if (GameManager::instance) GameManager::instance->LevelFail();
+}
+
+void ObjectsInChildren::on_trigger_exit(Collider& other) {
+    if (!other.object().compare_tag("failobj")) return;
+    int& touches = touches_of(other.object());
+    if (touches > 0) --touches;
+}
+
+int& ObjectsInChildren::touches_of(Object& fail_object) {
+    std::erase_if(failTouches_, [](const auto& entry) { return !entry.first; });
+    for (auto& [object, touches] : failTouches_) {
+        if (object == &fail_object) return touches;
+    }
+    return failTouches_.emplace_back(Ref<Object>(fail_object), 0).second;
 }
 
 void ObjectsInChildren::HideIcon() {

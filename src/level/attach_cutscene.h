@@ -6,6 +6,9 @@
 // pickup trigger once it is coupled, and fails the level on a fail object. ParabolicMove flies
 // the cutscene camera to the truck and back, coupling the trailer on the way back. MoveItUp
 // raises a part of the scene when the camera has arrived and then ends the cutscene.
+#include <utility>
+#include <vector>
+
 #include "platform/object.h"
 #include "platform/ref.h"
 
@@ -28,10 +31,17 @@ class ObjectsInChildren : public Component {
     void HideIcon();
 
     void on_trigger_enter(Collider& other) override;
+    void on_trigger_exit(Collider& other) override;
 
   protected:
     void on_enable() override;
     void on_disable() override;
+
+  private:
+    // Fail objects this vehicle overlaps, with how many of its colliders are inside: one
+    // touch fails the level once, however many of the vehicle's colliders enter.
+    std::vector<std::pair<Ref<Object>, int>> failTouches_;
+    int& touches_of(Object& fail_object);
 };
 
 // On the attach cutscene's camera.
