@@ -4,6 +4,7 @@
 #include "content/level_props.h"
 #include "driving_aids_fixture.h"
 #include "level/level_triggers.h"
+#include "platform/audio.h"
 
 namespace tg::test {
 namespace {
@@ -101,6 +102,43 @@ TEST_F(LevelTriggers, SnapOnTriggerMovesOnlyForTheTruckCollidersTag) {
 
     move(pap, {1, 2.5f, -1});
     EXPECT_LT(distance(child.transform().position(), {1, 2.5f, -1}), 1e-4f);
+}
+
+TEST_F(LevelTriggers, APoleFallsForThePlayerAndIsGoneTenSecondsLater) {
+    Ref<Object> pole = world.instantiate(*content::pole_template(), {0, 0, 0}, {});
+    Object& car = probe("TrafficCar", 0, {30, 1, 0}, "Vehicle");
+    Object& truck = probe("Truck", 8, {-30, 1, 0}, "Player");
+    world.step();
+    move(car, {0.6f, 1, 0});
+    EXPECT_TRUE(pole->get_component<Rigidbody>()->is_kinematic());
+    move(truck, {-0.6f, 1, 0});
+    EXPECT_FALSE(pole->get_component<Rigidbody>()->is_kinematic());
+    run_seconds(9.9);
+    EXPECT_TRUE(pole);
+    run_seconds(0.2);
+    EXPECT_FALSE(pole);
+}
+
+TEST_F(LevelTriggers, HornZoneSoundsForTheTruckAndLayerElevenOnly) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "ZoneHorn";
+    clip->length = 1;
+    world.instantiate(*content::horn_trigger_template(clip), {0, 0, 0}, {});
+    auto horns = [&] {
+        int n = 0;
+        for (const AudioLogEntry& e : AudioSystem::of(world).play_log()) n += e.clip == "ZoneHorn";
+        return n;
+    };
+    for (const auto& [layer, sounds] : {std::pair{0, 0}, std::pair{8, 1}, std::pair{11, 1}}) {
+        SCOPED_TRACE(layer);
+        Object& body = probe("Body", layer, {30, 1, 0});
+        world.step();
+        const int before = horns();
+        move(body, {0, 1, 0});
+        EXPECT_EQ(horns(), before + sounds);
+        world.destroy(body);
+        world.step();
+    }
 }
 
 }  // namespace
