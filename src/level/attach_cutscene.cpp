@@ -7,14 +7,9 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
+#include "world/cameras.h"
 
 namespace tg {
-
-namespace {
-
-void follow_from_above(Object&) {}
-
-}  // namespace
 
 // ---- ObjectsInChildren ----------------------------------------------------------------
 
@@ -22,7 +17,7 @@ void ObjectsInChildren::on_enable() {
     if (IsTrailer) {
         log().error("Trailer Enabled");
     } else {
-        follow_from_above(object());
+        if (FollowFromAbove::instance) FollowFromAbove::instance->target = object();
     }
     StaticEventsHolder::StopAttachCutScene.add(this, &ObjectsInChildren::HideIcon);
     if (ParabolicMove* mover = ParabolicMove::instance.get()) {

@@ -10,6 +10,7 @@
 #include "level/attach_cutscene.h"
 #include "level/game_manager.h"
 #include "level/level_triggers.h"
+#include "world/cameras.h"
 
 namespace tg::test {
 namespace {
@@ -26,6 +27,7 @@ class AttachCutScene : public DrivingAids {
         gm->levelfailObj = world.create_object("levelfailObj");
         gm->levelfailObj->set_active(false);
 
+        follow = &world.create_object("FollowFromAbove").add_component<FollowFromAbove>();
         Object& rig = world.instantiate(vehicle_camera_template());
         camera = &rig.child(0).child(0);
         content::add_attach_cutscene_camera(*camera);
@@ -96,6 +98,7 @@ class AttachCutScene : public DrivingAids {
     bool coupled() const { return trailer->get_component<TrailerController>()->attached(); }
 
     GameManager* gm = nullptr;
+    FollowFromAbove* follow = nullptr;
     Object* camera = nullptr;
     Object* truck = nullptr;
     Object* trailer = nullptr;
@@ -110,6 +113,7 @@ class AttachCutScene : public DrivingAids {
 TEST_F(AttachCutScene, RunsInOrderFromArrivalToTheFinishPoint) {
     build(true);
     start_driving();
+    EXPECT_EQ(follow->target, truck);
     record_all();
     Vec3 camera_at_pull{};
     float raised_at_stop = 0;
