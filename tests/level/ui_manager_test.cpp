@@ -26,6 +26,7 @@ bool wrote_line(World& world, std::string_view text) {
 class PanelManager : public ::testing::Test {
   protected:
     PanelManager() {
+        world.log().set_output_enabled(false);  // every line is still kept for the checks
         install_ui_systems(world);
         content::register_scenes(world);
     }
@@ -80,6 +81,7 @@ TEST_F(PanelManager, FirstPanelFollowsPrivacyThenTheProfileKeysPresence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World fresh;
+        fresh.log().set_output_enabled(false);
         install_ui_systems(fresh);
         content::register_scenes(fresh);
         for (const auto& [key, value] : c.prefs) {
