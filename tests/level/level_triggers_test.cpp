@@ -1,6 +1,7 @@
 // Barriers, the torque-boost zones and SnapOnTrigger, with real triggers.
 #include <gtest/gtest.h>
 
+#include "content/audio_content.h"
 #include "content/level_props.h"
 #include "driving_aids_fixture.h"
 #include "level/level_triggers.h"
@@ -139,6 +140,31 @@ TEST_F(LevelTriggers, HornZoneSoundsForTheTruckAndLayerElevenOnly) {
         world.destroy(body);
         world.step();
     }
+}
+
+TEST_F(LevelTriggers, HittingAWatchedObjectBringsTheAngryVoiceForTheTruckOnly) {
+    content::build_audio_manager(world);
+    for (const int layer : {8, 0}) {
+        SCOPED_TRACE(layer);
+        const float x = layer == 8 ? 0.f : 20.f;
+        Object& wall = world.create_object("Wall");
+        wall.transform().set_position({x, 0.5f, 0});
+        wall.add_component<BoxCollider>();
+        wall.add_component<CollissionDetection>();
+        Object& body = world.create_object("Body");
+        body.set_layer(layer);
+        body.transform().set_position({x, 2.5f, 0});
+        body.add_component<Rigidbody>();
+        body.add_component<BoxCollider>();
+        const int before = lines("Collisision accure");
+        run_seconds(1.5);
+        EXPECT_EQ(lines("Collisision accure"), before + (layer == 8 ? 1 : 0));
+    }
+    int angry = 0;
+    for (const AudioLogEntry& e : AudioSystem::of(world).play_log()) {
+        angry += e.source == "VO" && e.clip.starts_with("AngryVO");
+    }
+    EXPECT_EQ(angry, 1);
 }
 
 }  // namespace
