@@ -6,6 +6,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "world/cameras.h"
 #include "world/memory_tiers.h"
 
 namespace tg {
@@ -15,6 +16,7 @@ struct TierCase {
     float gb;
     bool under8, under6, under4, under2;
     const char* text;
+    float far_clip;  // of a camera whose scene value is 1000
 };
 
 // The checker on a surviving object, as the start-up scene builds it, with its label.
@@ -29,12 +31,12 @@ DeviceCapabilityChecker& build_checker(World& world, float gb) {
 
 TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
     const TierCase cases[] = {
-        {8.1f, false, false, false, false, "RAM: 8.1 GB (>= 8 GB)"},
-        {8.0f, true, false, false, false, "RAM: 8.0 GB (< 8 GB)"},
-        {6.0f, false, true, false, false, "RAM: 6.0 GB (< 6 GB)"},
-        {4.0f, false, false, true, false, "RAM: 4.0 GB (< 4 GB)"},
-        {2.0f, false, false, false, true, "RAM: 2.0 GB (< 2 GB)"},
-        {1.0f, false, false, false, true, "RAM: 1.0 GB (< 2 GB)"},
+        {8.1f, false, false, false, false, "RAM: 8.1 GB (>= 8 GB)", 1000},
+        {8.0f, true, false, false, false, "RAM: 8.0 GB (< 8 GB)", 600},
+        {6.0f, false, true, false, false, "RAM: 6.0 GB (< 6 GB)", 400},
+        {4.0f, false, false, true, false, "RAM: 4.0 GB (< 4 GB)", 300},
+        {2.0f, false, false, false, true, "RAM: 2.0 GB (< 2 GB)", 250},
+        {1.0f, false, false, false, true, "RAM: 1.0 GB (< 2 GB)", 250},
     };
     for (const TierCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -53,6 +55,17 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
         std::snprintf(detected, sizeof detected, "Detected RAM: %.1f GB", c.gb);
         EXPECT_TRUE(world.log().contains(detected));
         EXPECT_EQ(world.log().contains("High-end device: no need to compress"), c.gb > 8);
+
+        // A gameplay camera that trims its view to the tier when it is switched on.
+        Camera* camera = nullptr;
+        {
+            World::BuildScope scope(world);
+            Object& rig = world.create_object("Camera");
+            camera = &rig.add_component<Camera>();
+            camera->set_far_clip(1000);
+            rig.add_component<CameraFarAccordingToDevice>().TargetCamera = camera;
+        }
+        EXPECT_FLOAT_EQ(camera->far_clip(), c.far_clip);
     }
 }
 
