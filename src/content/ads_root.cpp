@@ -59,7 +59,7 @@ void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
     Object& panel = ui_object(world, "_Timer_Panel", canvas);
     panel.get_component<RectTransform>()->place({0, 0}, {720, 360});
     panel.add_component<Image>().set_color(Color::rgba8(30, 34, 44, 245));
-    Object& title = ui_object(world, "Title", panel);
+    Object& title = ui_object(world, "LoadingTitle", panel);
     title.get_component<RectTransform>()->place({0, 100}, {680, 80});
     Text& title_text = title.add_component<Text>();
     title_text.set_text("Ad is loading");
@@ -82,7 +82,7 @@ void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
     Object& bar = ui_object(world, "Loading_Bar", bar_view);
     bar.get_component<RectTransform>()->stretch();
     bar.add_component<Image>().set_color(Color::rgba8(60, 64, 76));
-    Object& fill = ui_object(world, "Fill", bar);
+    Object& fill = ui_object(world, "LoadingFill", bar);
     auto* fill_rect = fill.get_component<RectTransform>();
     fill_rect->set_anchors({0, 0}, {0, 1});
     fill_rect->set_size_delta({0, 0});
