@@ -234,6 +234,7 @@ class VehicleController : public Component {
 
   protected:
     void awake() override;
+    void update() override;  // the "horn" key
     void fixed_update() override;
     void late_update() override;
     void on_destroy() override;

@@ -234,7 +234,7 @@ TEST_F(Driving, ControlSchemesStepAndPedalsAndButtonsActAsInput) {
     EXPECT_FALSE(gas.held()) << "a hidden pedal lets go";
 }
 
-TEST_F(Driving, LightsAndIndicatorsChangeStateAndEmission) {
+TEST_F(Driving, LightsIndicatorsAndHorn) {
     VehicleController& truck = spawn_truck();
     world.step();
     const MaterialPtr& glass = truck.head_light_materials.front();
@@ -261,6 +261,16 @@ TEST_F(Driving, LightsAndIndicatorsChangeStateAndEmission) {
     }
     EXPECT_GT(lit, 15);
     EXPECT_GT(dark, 15);
+
+    int heard = 0;
+    truck.horn_sounded.add([&] { ++heard; });
+    Input::of(world).queue_key("horn", true);
+    seconds(1);
+    EXPECT_EQ(heard, 1) << "once per press, however long it is held";
+    Input::of(world).queue_key("horn", false);
+    world.step();
+    truck.sound_horn();
+    EXPECT_EQ(truck.horn_count(), 2);
 }
 
 TEST_F(Driving, DrivingCameraTrailsItsVehicleFromBehindAndAbove) {

@@ -8,6 +8,7 @@
 #include "engine/physics/trailer_dynamics.h"
 #include "engine/physics/truck_dynamics.h"
 #include "engine/vehicle/vehicle_system.h"
+#include "platform/input.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
@@ -150,6 +151,11 @@ TrailerController* VehicleController::trailer() const {
         if (t->dynamics() == impl_->truck->trailer()) return t;
     }
     return nullptr;
+}
+
+void VehicleController::update() {
+    if (!player_input || !Input::of(world()).key_down("horn")) return;
+    if (VehicleSceneManager::active_player_vehicle(world()) == this) sound_horn();
 }
 
 void VehicleController::fixed_update() {
