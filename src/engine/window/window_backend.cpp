@@ -319,6 +319,14 @@ void WindowBackend::pace(int frames_per_second) {
     last_frame_counter_ = SDL_GetPerformanceCounter();
 }
 
+void WindowBackend::set_text_input(bool on) {
+    if (on == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void WindowBackend::set_fullscreen(bool fullscreen) {
     SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     refresh_size();

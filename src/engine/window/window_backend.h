@@ -104,6 +104,8 @@ class WindowBackend {
     void pace(int frames_per_second);
 
     void set_fullscreen(bool fullscreen);
+    // Text input (the on-screen keyboard on phones) for while an input field is focused.
+    void set_text_input(bool on);
     int width() const { return drawable_w_; }
     int height() const { return drawable_h_; }
     const ContextInfo& context() const { return context_; }

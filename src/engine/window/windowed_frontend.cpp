@@ -44,6 +44,7 @@ const std::vector<WindowEvent>& WindowedFrontend::begin_frame() {
     const auto& events = window_->poll_events();
     sync_screen_size();
     bridge_.handle(events, window_->height());
+    window_->set_text_input(UiSystem::of(world_).focused_field() != nullptr);
     return events;
 }
 
@@ -60,6 +61,9 @@ void WindowedFrontend::end_frame() {
     }
     window_->present();
     if (audio_) audio_->update(world_);
+    // Vsync paces to the display; the game's target frame rate may ask for less (30 on
+    // phones), and some displays (Xvfb) do not pace at all.
+    window_->pace(world_.device().effective_frame_rate());
 }
 
 }  // namespace tg::gl

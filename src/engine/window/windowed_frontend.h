@@ -37,11 +37,13 @@ class WindowedFrontend {
     static std::vector<std::filesystem::path> default_image_folders();
 
     // Before the world's frame: reads the window's events, hands pointer, keys and typing to
-    // the world, and keeps the UI and render models' screen size at the window's. Returns the
+    // the world, keeps the UI and render models' screen size at the window's and text input on
+    // while an input field is focused. Returns the
     // events for the caller's own use (background and foreground, F12, quit).
     const std::vector<WindowEvent>& begin_frame();
     // After the world's frame: draws the models, saves a requested screenshot of this frame,
-    // presents it and brings the sound up to date.
+    // presents it, brings the sound up to date and waits out the rest of the frame at the
+    // device's target frame rate.
     void end_frame();
 
     // Saves the next drawn frame as a PNG; the result is in last_screenshot_error().
