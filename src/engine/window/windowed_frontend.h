@@ -38,8 +38,8 @@ class WindowedFrontend {
 
     // Before the world's frame: reads the window's events, hands pointer, keys and typing to
     // the world, keeps the UI and render models' screen size at the window's and text input on
-    // while an input field is focused. Returns the
-    // events for the caller's own use (background and foreground, F12, quit).
+    // while an input field is focused. Returns the events for the caller's own use
+    // (background and foreground, F12, quit).
     const std::vector<WindowEvent>& begin_frame();
     // After the world's frame: draws the models, saves a requested screenshot of this frame,
     // presents it, brings the sound up to date and waits out the rest of the frame at the
