@@ -291,6 +291,29 @@ TEST_F(PhysicsComponents, ChildCollidersJoinTheBodyOrFollowItWithTheirOwnTag) {
     EXPECT_EQ(count(hook_log, "enter:Zone (3 Zone)"), 1);
 }
 
+TEST_F(PhysicsComponents, AStaticColliderPutUnderARigidBodyJoinsIt) {
+    ground();
+    Object& cart = world.create_object("Cart");
+    cart.transform().set_position({0, 0.5f, 0});
+    cart.add_component<BoxCollider>();
+    cart.add_component<Rigidbody>().set_mass(10);
+    Object& crate = world.create_object("Crate");
+    crate.transform().set_position({5, 0.5f, 0});
+    crate.add_component<BoxCollider>();
+    fixed_steps(5);
+    EXPECT_EQ(physics().body_count(), 3u);
+    crate.transform().set_parent(&cart.transform());
+    crate.transform().set_local_position({0, 1, 0});
+    fixed_steps(3);
+    EXPECT_EQ(physics().body_count(), 2u) << "one body of two boxes now";
+    cart.get_component<Rigidbody>()->set_velocity({2, 0, 0});
+    fixed_steps(10);
+    // Were the crate still a static body of its own, it would sit inside the cart and throw it.
+    EXPECT_NEAR(cart.transform().position().y, 0.5f, 0.05f);
+    EXPECT_GT(cart.transform().up().y, 0.95f);
+    EXPECT_GT(cart.transform().position().x, 0.1f);
+}
+
 TEST_F(PhysicsComponents, SameInputsGiveTheSamePositions) {
     auto run = [] {
         World w;

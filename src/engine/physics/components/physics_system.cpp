@@ -351,6 +351,9 @@ struct PhysicsSystem::Impl {
             if (p == r.last_position && q == r.last_rotation) continue;
             r.last_position = p;
             r.last_rotation = q;
+            // A static collider moved under a rigid body now belongs to it.
+            if (r.kind == BodyKind::Static && r.collider && r.collider->attached_rigidbody())
+                dirty = true;
             phys::Pose pose = body_pose(p, q, r.center_of_mass);
             if (backend.motion(id) == phys::Motion::Kinematic) {
                 backend.move_kinematic(id, pose);
