@@ -209,6 +209,8 @@ class VehicleController : public Component {
     void set_max_engine_torque(float newton_metres);
 
     Rigidbody* rigidbody() const { return rigidbody_.get(); }
+    // Puts the vehicle (and a coupled trailer, keeping its place behind) there at rest.
+    void place_at(Vec3 position, Quat rotation);
     float speed_kmh() const;  // signed: negative rolling backwards
     bool grounded() const;
     TrailerController* trailer() const;

@@ -162,6 +162,26 @@ TEST_F(Driving, AttachTrailerCouplesAndTowsThroughACityCorner) {
     RecordProperty("worst_hitch_m", std::to_string(worst_hitch));
 }
 
+TEST_F(Driving, PlacingACoupledRigMovesBothAndLeavesThemAtRest) {
+    VehicleController& truck = spawn_truck();
+    TrailerController& trailer = spawn_trailer_behind(truck);
+    seconds(1);
+    ASSERT_TRUE(trailer.attached());
+    truck.player_input = false;
+    truck.set_engine_on(true);
+    truck.set_gear(Gear::Forward);
+    truck.set_throttle(1);
+    seconds(4);
+    truck.set_throttle(0);
+    truck.place_at({200, 0, 100}, Quat::euler(0, 90, 0));
+    seconds(1);
+    EXPECT_NEAR(truck.transform().position().x, 200, 0.3f);
+    EXPECT_NEAR(truck.speed_kmh(), 0, 1);
+    EXPECT_TRUE(trailer.attached());
+    EXPECT_LT(trailer.hitch_error().value_or(1), 0.01f);
+    EXPECT_NEAR(trailer.transform().position().x, 200 - 5.4f, 0.3f) << "still right behind";
+}
+
 TEST_F(Driving, TheTrucksAttachPointReachingTheTrailersCouplesIt) {
     VehicleController& truck = spawn_truck({0, 0, 0});
     // The trailer stands 6 m further back than coupled; the truck backs under it.
@@ -232,6 +252,18 @@ TEST_F(Driving, ControlSchemesStepAndPedalsAndButtonsActAsInput) {
     canvas.set_active(false);
     canvas.set_active(true);
     EXPECT_FALSE(gas.held()) << "a hidden pedal lets go";
+
+    auto& controls = canvas.add_component<MobileControls>();
+    Object& buttons = world.create_object("Buttons", &canvas);
+    Object& wheel = world.create_object("Wheel", &canvas);
+    controls.TouchButtonsPanel = buttons;
+    controls.SteeringWheelPanel = wheel;
+    settings.set_control_scheme(ControlScheme::SteeringWheel);
+    EXPECT_FALSE(buttons.active_self());
+    EXPECT_TRUE(wheel.active_self());
+    settings.step_control_scheme();
+    EXPECT_TRUE(buttons.active_self());
+    EXPECT_FALSE(wheel.active_self());
 }
 
 TEST_F(Driving, LightsIndicatorsAndHorn) {

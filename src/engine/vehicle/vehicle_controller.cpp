@@ -136,6 +136,28 @@ void VehicleController::set_max_engine_torque(float newton_metres) {
     if (impl_->truck) impl_->truck->set_max_engine_torque(newton_metres);
 }
 
+void VehicleController::place_at(Vec3 position, Quat rotation) {
+    auto stop = [](Rigidbody* body) {
+        if (body && !body->is_kinematic()) {
+            body->set_velocity({});
+            body->set_angular_velocity({});
+        }
+    };
+    if (TrailerController* towed = trailer()) {
+        const Transform& own = transform();
+        Transform& t = towed->transform();
+        Quat inverse = own.rotation().inverse();
+        Vec3 offset = inverse * (t.position() - own.position());
+        Quat turn = inverse * t.rotation();
+        t.set_position(position + rotation * offset);
+        t.set_rotation(rotation * turn);
+        stop(towed->rigidbody());
+    }
+    transform().set_position(position);
+    transform().set_rotation(rotation);
+    stop(rigidbody());
+}
+
 float VehicleController::speed_kmh() const {
     return impl_->truck ? impl_->truck->speed_kmh() : 0.0f;
 }
