@@ -8,11 +8,12 @@
 //
 // Cars appear on lanes between `near_radius` and `spawn_radius` of the player, never in the
 // view of a camera that draws on the screen (a round that finds no such place tries again
-// later), up to `budget` at once; they are removed beyond `despawn_radius`. At each crossing a car takes one of the lanes that continue from its own,
-// chosen by a generator seeded from the world's seed, so a run replays the same way. A car
-// enters a crossing only when no car on a crossing path is inside it, and it never closes to
-// less than `stop_gap` behind a car or the player ahead of it (it looks along its own lane and
-// the next one, and casts a ray ahead for anything else that is not a traffic car).
+// later), up to `budget` at once; they are removed beyond `despawn_radius`. At each crossing a car
+// takes one of the lanes that continue from its own, chosen by a generator seeded from the world's
+// seed, so a run replays the same way. A car enters a crossing only when no car on a crossing path
+// is inside it, and it never closes to less than `stop_gap` behind a car or the player ahead of it
+// (it looks along its own lane and the next one, and casts a ray ahead for anything else that is
+// not a traffic car).
 //
 // Cars are dynamic bodies kept upright (they turn about the vertical only) whose velocity is
 // set on every fixed step, so the player's truck can push them and feels them push back.
@@ -103,6 +104,7 @@ class TrafficController : public Component {
     bool try_spawn_one();
     TrafficCar* make_car(int lane, float along);
     void drive(TrafficCar& car, float dt);
+    float probe_ahead(Vec3 position, Vec3 forward);
     bool far_from_player(const TrafficCar& car) const;
     void prune();
 

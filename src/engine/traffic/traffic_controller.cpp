@@ -23,7 +23,9 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int kCandidatesPerSpawn = 12;
-constexpr float kStopLineGap = 0.5f;  // how close to the junction's edge a waiting car stands
+constexpr float kStopLineGap = 0.5f;    // how close to the junction's edge a waiting car stands
+constexpr int kStepsBetweenProbes = 5;  // 0.1 s: at most a metre of staleness at cruise
+constexpr float kProbeRadius = 2.5f;    // the sphere just ahead of the nose: the car's own lane
 
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -67,6 +69,13 @@ std::string TrafficLaneGraph::problem() const {
 // ---- the controller's private state -------------------------------------------------------
 
 struct TrafficController::Impl {
+    // Where every car stands this step, read once for all the cars that look at each other.
+    struct CarView {
+        TrafficCar* car;
+        Vec3 position;
+        Vec3 forward;
+    };
+    std::vector<CarView> views;
     traffic::JunctionBook junctions;
     std::mt19937_64 random;
     double next_spawn_time = 0;
@@ -78,6 +87,9 @@ struct TrafficCar::Route {
     Ref<Rigidbody> body;
     int holding = -1;     // the junction it may cross
     int holding_to = -1;  // the lane it leaves that junction by
+    int probe_countdown = 0;
+    float probe_gap = kInfinity;  // to what the last probe found ahead of the nose
+    Vec3 probed_at;
 };
 
 TrafficCar::Route& TrafficCar::route() {
@@ -183,7 +195,12 @@ TrafficCar* TrafficController::make_car(int lane, float along) {
     car.route_ = std::make_shared<TrafficCar::Route>(
         TrafficCar::Route{LaneRoute(graph_, lane, mix(world().seed(), serial),
                                     settings_.cruise_speed, settings_.turn_acceleration),
-                          body, -1, -1});
+                          body,
+                          -1,
+                          -1,
+                          static_cast<int>(serial % kStepsBetweenProbes),
+                          kInfinity,
+                          {}});
     cars_.emplace_back(car);
     ++spawned_;
     return &car;
@@ -279,7 +296,32 @@ void TrafficController::fixed_update() {
     if (player()) spawn_round();
     const float dt = time().delta_time();
     if (dt <= 0) return;
-    for (TrafficCar* car : cars()) drive(*car, dt);
+    impl_->views.clear();
+    for (TrafficCar* car : cars()) {
+        const Transform& t = car->transform();
+        impl_->views.push_back({car, t.position(), flat(t.forward()).normalized()});
+    }
+    for (std::size_t i = 0; i < impl_->views.size(); ++i) drive(*impl_->views[i].car, dt);
+}
+
+// The gap from a car's nose to the nearest thing ahead that moves and is no traffic car: a
+// ray along its heading for solid things, a sphere just ahead for anything (people are
+// triggers). Infinity when there is nothing.
+float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
+    PhysicsSystem& physics = PhysicsSystem::of(world());
+    const TrafficSettings& s = settings_;
+    const Vec3 nose = position + forward * (s.car_size.z / 2 + 0.05f) + Vec3{0, 0.7f, 0};
+    float gap = kInfinity;
+    if (auto hit = physics.raycast(nose, forward, s.look_ahead * 0.6f)) {
+        if (hit->collider && hit->collider->attached_rigidbody() && !is_traffic(*hit->collider)) {
+            gap = hit->distance;
+        }
+    }
+    for (Collider* c : physics.overlap_sphere(nose + forward * (kProbeRadius + 0.5f), kProbeRadius,
+                                              PhysicsSystem::kAllLayers, true)) {
+        if (c->attached_rigidbody() && !is_traffic(*c)) gap = 0;  // right in front: stop
+    }
+    return gap;
 }
 
 void TrafficController::drive(TrafficCar& car, float dt) {
@@ -310,12 +352,12 @@ void TrafficController::drive(TrafficCar& car, float dt) {
     };
 
     // Cars ahead along its way: on its lane, in the junction, on the lane after.
-    for (const auto& ref : cars_) {
-        TrafficCar* other = ref.get();
-        if (!other || other == &car || other->object().destroy_pending()) continue;
-        const Vec3 op = other->transform().position();
+    for (const Impl::CarView& view : impl_->views) {
+        TrafficCar* other = view.car;
+        if (other == &car) continue;
+        const Vec3 op = view.position;
         if (distance(flat(op), flat(pos)) > s.look_ahead + s.car_size.z) continue;
-        const Vec3 of = flat(other->transform().forward()).normalized();
+        const Vec3 of = view.forward;
         const bool aligned = std::abs(dot(of, forward)) > 0.7f;
         const float lateral = aligned ? 2 * half_width + 0.6f : half_width + half_length + 0.3f;
         if (auto d = r.way.distance_to(pos, op, lateral, s.look_ahead)) {
@@ -332,17 +374,16 @@ void TrafficController::drive(TrafficCar& car, float dt) {
         }
     }
 
-    // Anything else that moves right ahead: the player's trailer, people, pushed things.
-    PhysicsSystem& physics = PhysicsSystem::of(world());
-    const Vec3 nose = pos + forward * (half_length + 0.05f) + Vec3{0, 0.7f, 0};
-    if (auto hit = physics.raycast(nose, forward, s.look_ahead * 0.6f)) {
-        if (hit->collider && hit->collider->attached_rigidbody() && !is_traffic(*hit->collider)) {
-            brake_for(hit->distance, 0, s.stop_gap);
-        }
+    // Anything else that moves right ahead: the player's trailer, people, pushed things. The
+    // world is probed every few steps; in between, the gap shrinks by the way driven since.
+    if (r.probe_countdown-- <= 0) {
+        r.probe_countdown = kStepsBetweenProbes - 1;
+        r.probe_gap = probe_ahead(pos, forward);
+        r.probed_at = pos;
     }
-    for (Collider* c :
-         physics.overlap_sphere(nose + forward * 1.0f, 1.0f, PhysicsSystem::kAllLayers, false)) {
-        if (c->attached_rigidbody() && !is_traffic(*c)) brake_for(0, 0, 0);
+    if (std::isfinite(r.probe_gap)) {
+        brake_for(std::max(0.0f, r.probe_gap - distance(flat(pos), flat(r.probed_at))), 0,
+                  s.stop_gap);
     }
 
     // The junction ahead: wait at its edge until it may be entered.
@@ -353,11 +394,11 @@ void TrafficController::drive(TrafficCar& car, float dt) {
         if (to_line < decide_at) {
             bool first = true, room = true;
             const float my_along = r.way.along_lane(pos);
-            for (const auto& ref : cars_) {
-                TrafficCar* other = ref.get();
-                if (!other || other == &car || !other->route_) continue;
+            for (const Impl::CarView& view : impl_->views) {
+                TrafficCar* other = view.car;
+                if (other == &car || !other->route_) continue;
                 const LaneRoute& ow = other->route_->way;
-                const Vec3 op = other->transform().position();
+                const Vec3 op = view.position;
                 if (!ow.in_junction() && ow.lane() == j->from_lane &&
                     ow.along_lane(op) > my_along) {
                     first = false;
