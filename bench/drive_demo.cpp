@@ -1,7 +1,7 @@
 // A headless drive: the player's truck laps a block of the city on the right-hand lane with
-// road traffic around it, and prints its speed and position once a second.
+// road traffic and pedestrians around it, and prints its speed and position once a second.
 //
-//   drive_demo [--seconds N] [--trailer] [--no-traffic]
+//   drive_demo [--seconds N] [--trailer] [--no-traffic] [--no-pedestrians]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,11 +12,15 @@
 
 #include "content/city.h"
 #include "content/city_traffic.h"
+#include "content/pedestrian_content.h"
 #include "engine/presentation.h"
+#include "engine/world_systems.h"
+#include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/traffic.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "world/pedestrians.h"
 
 namespace tg {
 namespace {
@@ -34,6 +38,7 @@ struct Options {
     float seconds = 90;
     bool trailer = false;
     bool traffic = true;
+    bool pedestrians = true;
 };
 
 Options parse(int argc, char** argv) {
@@ -46,8 +51,12 @@ Options parse(int argc, char** argv) {
             o.trailer = true;
         } else if (a == "--no-traffic") {
             o.traffic = false;
+        } else if (a == "--no-pedestrians") {
+            o.pedestrians = false;
         } else {
-            std::fprintf(stderr, "usage: drive_demo [--seconds N] [--trailer] [--no-traffic]\n");
+            std::fprintf(stderr,
+                         "usage: drive_demo [--seconds N] [--trailer] [--no-traffic] "
+                         "[--no-pedestrians]\n");
             std::exit(2);
         }
     }
@@ -69,6 +78,18 @@ void build_city(World& world, const CityLayout& city) {
         Object& o = world.create_object("Building[" + std::to_string(i++) + "]", &root);
         o.transform().set_position(b.center);
         o.add_component<BoxCollider>().set_size(b.half_extents * 2);
+    }
+}
+
+// Where people walk: the city's ground without its buildings.
+void build_walkways(World& world, const CityLayout& city) {
+    World::BuildScope scope(world);
+    auto& surface = world.create_object("NavMeshSurface").add_component<NavMeshSurface>();
+    surface.settings().cell_size = 0.6f;
+    surface.settings().cell_height = 0.3f;
+    surface.add_ground_rect(city.min_corner(), city.max_corner());
+    for (const content::Building& b : city.buildings()) {
+        surface.add_obstacle(b.center - b.half_extents, b.center + b.half_extents);
     }
 }
 
@@ -152,6 +173,7 @@ int run(const Options& options) {
     World world;
     install_presentation_systems(world);
     install_physics_systems(world);
+    install_world_systems(world);
     CityLayout city;
     build_city(world, city);
 
@@ -181,9 +203,15 @@ int run(const Options& options) {
         traffic->set_lanes(content::traffic_lanes(city));
         traffic->set_player(&truck.transform());
     }
+    if (options.pedestrians) {
+        build_walkways(world, city);
+        World::BuildScope scope(world);
+        content::build_pedestrians(world, world.create_object("Pedestrians"), city, &controller);
+    }
 
-    std::printf("driving %.0f s round the block (1,1)-(2,2)%s%s\n", options.seconds,
-                options.trailer ? " with a trailer" : "", traffic ? " in traffic" : "");
+    std::printf("driving %.0f s round the block (1,1)-(2,2)%s%s%s\n", options.seconds,
+                options.trailer ? " with a trailer" : "", traffic ? " in traffic" : "",
+                options.pedestrians ? " among pedestrians" : "");
     const int frames_per_second = 30;
     for (int second = 1; second <= static_cast<int>(options.seconds); ++second) {
         for (int f = 0; f < frames_per_second; ++f) world.step();
@@ -191,6 +219,9 @@ int run(const Options& options) {
         std::printf("t=%4d s  speed %5.1f km/h  position (%7.1f, %5.2f, %7.1f)", second,
                     controller.speed_kmh(), p.x, p.y, p.z);
         if (traffic) std::printf("  cars %2d", traffic->car_count());
+        if (const AIContoller* people = AIContoller::manager.get()) {
+            std::printf("  people %d", people->currentHumans);
+        }
         if (options.trailer) {
             auto* t = world.find_object_of_type<TrailerController>();
             if (t && t->hitch_error()) std::printf("  hitch %.1f mm", *t->hitch_error() * 1000);
