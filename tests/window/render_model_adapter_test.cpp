@@ -174,6 +174,9 @@ TEST(MaterialMapping, SkyAndSurfaceProperties) {
     EXPECT_EQ(surface_from_material(lamp).emission, Color::black()) << "emission is off";
     lamp.enable_keyword("_EMISSION");
     EXPECT_EQ(surface_from_material(lamp).emission, (Color{1, 0.8f, 0.2f, 1}));
+    EXPECT_EQ(surface_from_material(lamp).reflection, Color::black());
+    lamp.set_color("_ReflectColor", {0.3f, 0.3f, 0.3f, 1});
+    EXPECT_EQ(surface_from_material(lamp).reflection, (Color{0.3f, 0.3f, 0.3f, 1}));
     lamp.main_texture_offset = {0.25f, 0};
     lamp.unlit = true;
     SurfaceMaterial s = surface_from_material(lamp);

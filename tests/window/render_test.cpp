@@ -73,6 +73,20 @@ TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
     EXPECT_LT(rain.b - rain.r, (day.b - day.r) * 0.5);
 }
 
+TEST(Render, GlossyPaintReflectsTheSky) {
+    TG_REQUIRE_WINDOW(window);
+    auto box_brightness = [&](Color reflection) {
+        DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+        list.meshes[1].material.reflection = reflection;
+        window->draw(list);
+        Image image = window->capture();
+        return mean_colour(image, image.width / 2 - 8, image.height / 2 - 4, 16, 16);
+    };
+    auto matt = box_brightness(Color::black());
+    auto glossy = box_brightness({0.6f, 0.6f, 0.6f, 1});
+    EXPECT_GT(glossy.b - matt.b, 0.05) << "the blue-white sky shows on the red paint";
+}
+
 TEST(Render, SpotLightLightsOnlyItsCone) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = box_on_plane(window->renderer(), SkyParams::night());

@@ -1,6 +1,8 @@
 // Text measured and laid out with the real font, without a GL context.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/window/font_atlas.h"
 #include "platform/ui.h"
 
@@ -138,6 +140,14 @@ TEST_F(TextLayoutTest, RunsAdvanceExactlyAsTheUiToolkitMeasures) {
     ASSERT_EQ(run.glyphs.size(), in_rect.glyphs.size());
     for (std::size_t i = 0; i < run.glyphs.size(); ++i)
         EXPECT_NEAR(run.glyphs[i].screen.x, in_rect.glyphs[i].screen.x, 0.01f);
+}
+
+TEST_F(TextLayoutTest, SizesThatAreNotSizesDrawNothing) {
+    for (float size : {0.0f, -12.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_TRUE(font.layout(text("Garage", {0, 0, 300, 50}, size)).glyphs.empty()) << size;
+        EXPECT_TRUE(font.layout_run("Garage", {0, 20}, size).glyphs.empty()) << size;
+        EXPECT_EQ(font.preferred_height("Garage", size, 300, true), 0) << size;
+    }
 }
 
 TEST(FontAtlas, MissingFontIsAClearError) {

@@ -31,8 +31,9 @@ struct SurfaceMaterial {
     TextureId main_texture = 0;
     Vec2 texture_offset{};
     Vec2 texture_scale{1, 1};
-    Color emission = Color::black();  // added on top of lighting (emission keyword on)
-    bool unlit = false;               // colour and texture only, no light or shadow
+    Color emission = Color::black();    // added on top of lighting (emission keyword on)
+    Color reflection = Color::black();  // how much of the sky glossy paint reflects
+    bool unlit = false;                 // colour and texture only, no light or shadow
 };
 
 struct MeshDraw {

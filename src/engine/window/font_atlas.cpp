@@ -194,7 +194,8 @@ float FontAtlas::Impl::kern(Face& f, char32_t a, char32_t b) {
 namespace {
 
 int baked_size_for(float font_size) {
-    int size = static_cast<int>(std::lround(font_size));
+    if (!(font_size > 0)) return 4;  // callers refuse such sizes; NaN lands here too
+    int size = static_cast<int>(std::lround(std::min(font_size, 1e6f)));
     return std::clamp(size, 4, FontAtlas::kLargestBakedSize);
 }
 
@@ -320,7 +321,7 @@ static void place_line(FontAtlas::Impl& impl, Face& f, float factor, const std::
 
 TextLayout FontAtlas::layout_run(std::string_view text, Vec2 baseline_origin, float font_size) {
     TextLayout out;
-    if (!impl_->loaded || font_size <= 0 || text.empty()) return out;
+    if (!impl_->loaded || !(font_size > 0) || text.empty()) return out;
     Face& f = impl_->face(baked_size_for(font_size));
     const float factor = font_size / static_cast<float>(f.page.pixel_size);
     out.atlas_size = f.page.pixel_size;
@@ -336,7 +337,7 @@ TextLayout FontAtlas::layout_run(std::string_view text, Vec2 baseline_origin, fl
 }
 
 float FontAtlas::line_height(float font_size, float line_spacing) {
-    if (!impl_->loaded) return font_size * line_spacing;
+    if (!impl_->loaded || !(font_size > 0)) return 0;
     Face& f = impl_->face(baked_size_for(font_size));
     float factor = font_size / static_cast<float>(f.page.pixel_size);
     return (f.ascent - f.descent + f.line_gap) * factor * line_spacing;
@@ -344,7 +345,7 @@ float FontAtlas::line_height(float font_size, float line_spacing) {
 
 float FontAtlas::preferred_height(std::string_view text, float font_size, float width, bool wrap,
                                   float line_spacing) {
-    if (!impl_->loaded || font_size <= 0) return 0;
+    if (!impl_->loaded || !(font_size > 0)) return 0;
     Face& f = impl_->face(baked_size_for(font_size));
     float factor = font_size / static_cast<float>(f.page.pixel_size);
     LineBreaker breaker(*impl_, f, factor);
@@ -354,7 +355,7 @@ float FontAtlas::preferred_height(std::string_view text, float font_size, float 
 
 TextLayout FontAtlas::layout(const UiText& text) {
     TextLayout out;
-    if (!impl_->loaded || text.font_size <= 0 || text.text.empty()) return out;
+    if (!impl_->loaded || !(text.font_size > 0) || text.text.empty()) return out;
     Face& f = impl_->face(baked_size_for(text.font_size));
     const float factor = text.font_size / static_cast<float>(f.page.pixel_size);
     out.atlas_size = f.page.pixel_size;

@@ -83,6 +83,8 @@ SurfaceMaterial surface_from_material(const Material& material) {
     s.texture_offset = material.main_texture_offset;
     s.texture_scale = material.main_texture_scale;
     s.unlit = material.unlit;
+    if (auto r = material.colors.find("_ReflectColor"); r != material.colors.end())
+        s.reflection = r->second;
     if (material.emission_enabled || material.is_keyword_enabled("_EMISSION")) {
         auto e = material.colors.find("_EmissionColor");
         if (e != material.colors.end()) s.emission = e->second;

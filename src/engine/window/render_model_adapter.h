@@ -27,8 +27,9 @@ namespace tg::gl {
 // The sky a skybox material shows: chosen by its name, adjusted by its "_Tint" colour and
 // its "_Exposure" and "_Rotation" floats when it has them.
 SkyParams sky_from_material(const Material& skybox);
-// A material's colour, main texture placement and emission ("_EmissionColor" when emission
-// is on or the "_EMISSION" keyword is set), without the texture itself.
+// A material's colour, main texture placement, emission ("_EmissionColor" when emission is
+// on or the "_EMISSION" keyword is set) and paint reflection ("_ReflectColor"), without the
+// texture itself.
 SurfaceMaterial surface_from_material(const Material& material);
 // The world matrix of a transform and its parents.
 Mat4 world_matrix(const Transform& transform);

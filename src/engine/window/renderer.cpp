@@ -566,6 +566,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     gl_.Uniform2f(lit_.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadow_size_),
                   1.0f / static_cast<float>(shadow_size_));
     set_local_lights(list, pass);
+    set_vec3(gl_, lit_.uniform("u_sky_horizon"), rgb(sky_gradient(env.sky, {1, 0, 0})));
     gl_.Uniform1i(lit_.uniform("u_texture"), 0);
     gl_.Uniform1i(lit_.uniform("u_shadow_map"), 1);
     gl_.ActiveTexture(GL_TEXTURE1);
@@ -579,6 +580,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
                              draw->world.normal_matrix().data());
         gl_.Uniform4f(lit_.uniform("u_color"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         set_vec3(gl_, lit_.uniform("u_emission"), rgb(mat.emission));
+        set_vec3(gl_, lit_.uniform("u_reflection"), rgb(mat.reflection));
         gl_.Uniform1f(lit_.uniform("u_unlit"), mat.unlit ? 1.0f : 0.0f);
         gl_.Uniform4f(lit_.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
                       mat.texture_scale.x, mat.texture_scale.y);

@@ -129,6 +129,8 @@ const char* const kLitFragment = TG_FOG_GLSL R"(
 uniform vec4 u_color;
 uniform sampler2D u_texture;
 uniform vec3 u_emission;
+uniform vec3 u_reflection;
+uniform vec3 u_sky_horizon;
 uniform float u_unlit;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
@@ -196,6 +198,9 @@ void main() {
         }
         color = base * (sky_fill + u_light_color * ndl * visible + local_light) +
                 u_light_color * spec * visible;
+        // Glossy paint mirrors the sky, most at grazing angles.
+        float facing = 1.0 - max(dot(n, to_eye), 0.0);
+        color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing);
     }
     color += u_emission;
     frag_color = vec4(apply_fog(color, v_world), alpha);

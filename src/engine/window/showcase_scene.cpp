@@ -232,6 +232,8 @@ void ShowcaseScene::fill(DrawList& list, int width, int height) const {
     truck.mesh = truck_;
     truck.world = Mat4::translation(truck_at);
     truck.material.color = {0.78f, 0.12f, 0.1f, 1};
+    const float gloss = weather_ == ShowcaseWeather::night ? 0.08f : 0.3f;
+    truck.material.reflection = {gloss, gloss, gloss, 1};
     list.meshes.push_back(truck);
     MeshDraw trailer;
     trailer.mesh = trailer_;
