@@ -3,6 +3,7 @@
 #include "content/ads_root.h"
 #include "content/audio_content.h"
 #include "content/panels.h"
+#include "content/world_content.h"
 #include "platform/world.h"
 
 namespace tg::content {
@@ -31,6 +32,7 @@ void register_scenes(World& world) {
 
 void build_persistent_objects(World& world) {
     build_ads_root(world);
+    build_memory_tier_checker(world);
     build_audio_manager(world);
 }
 
