@@ -127,9 +127,10 @@ TEST_F(AnimatorTest, UnmatchedTriggerStaysUpUntilResetAndEveryTriggerIsRecorded)
     anim->set_trigger("Idle");
     EXPECT_EQ(anim->trigger_history(), (std::deque<std::string>{"Walk", "Walk", "Idle"}));
     EXPECT_EQ(anim->last_trigger(), "Idle");
-    for (int i = 0; i < 100; ++i) anim->set_trigger("T" + std::to_string(i));
+    for (int i = 0; i < 100; ++i) anim->set_trigger(std::to_string(i));
     EXPECT_EQ(anim->trigger_history().size(), Animator::kTriggerHistoryLimit);
-    EXPECT_EQ(anim->last_trigger(), "T99");
+    EXPECT_EQ(anim->last_trigger(), "99");
+    EXPECT_EQ(anim->trigger_history().front(), "36");  // the oldest kept
 }
 
 TEST_F(AnimatorTest, DisabledHoldsItsPoseAndRestartsInItsEntryStateWhenEnabled) {
