@@ -182,9 +182,7 @@ void AdsController::ShowRewarded_Admob(int index, AdCallback _reward, AdCallback
         if (!m->_RewardedInterstitalAdUnit.empty()) m->RequestAndLoadRewarded_InterstitalAd(index);
         return;
     }
-    if (_LoadingAdStuff.ShowBackground) {
-        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, true);
-    }
+    set_banner_backdrop_if_shown(true);
 }
 
 void AdsController::ShowRewardedAd_Loading_Admob(int index, AdCallback _reward,
@@ -221,9 +219,7 @@ void AdsController::ShowRewardedInterstitial_Admob(int index, AdCallback _reward
     if (!m) return;
     if (m->holds_rewarded_interstitial(index)) {
         m->ShowRewardedInterstitalAd(index, std::move(_reward), std::move(_failed));
-        if (_LoadingAdStuff.ShowBackground) {
-            set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, true);
-        }
+        set_banner_backdrop_if_shown(true);
         return;
     }
     PrintStatus("_rewardedInterstitialAd[" + std::to_string(index) + "] is Null ");
@@ -339,9 +335,15 @@ void AdsController::LoadingType() {
                      });
 }
 
-void AdsController::open_panel() {
+// The panel view, the panel and game time, as every loading flow starts. Returns the time
+// scale in force before, for the flows that put it back.
+float AdsController::begin_countdown() {
+    LoadingType();
     set_active(_LoadingAdStuff._Timer_Panel, true);
     set_active(_LoadingAdStuff._FullScreenBackGround, _LoadingAdStuff.ShowBackground);
+    const float scale_before = time().time_scale();
+    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    return scale_before;
 }
 
 void AdsController::write_seconds(int seconds_left) {
@@ -356,12 +358,20 @@ void AdsController::close_panel() {
     set_active(_LoadingAdStuff._FullScreenBackGround, false);
 }
 
+// A flow started while the game was paused leaves it paused.
+void AdsController::restore_time_scale(float scale_before) {
+    if (scale_before != 0) time().set_time_scale(1);
+}
+
+void AdsController::set_banner_backdrop_if_shown(bool active) {
+    if (_LoadingAdStuff.ShowBackground) {
+        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, active);
+    }
+}
+
 Routine AdsController::Countdown_Admob(int index) {
     CountdownGuard counting(countdowns_);
-    LoadingType();
-    open_panel();
-    const float remembered_scale = time().time_scale();
-    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    const float remembered_scale = begin_countdown();
     if (AdmobManager* m = _admobManager.get(); m && !m->holds_interstitial(index)) {
         m->RequestAndLoadInterstitialAd(index);
         PrintStatus("RequestAndLoadInterstitialAd in loading");
@@ -377,19 +387,14 @@ Routine AdsController::Countdown_Admob(int index) {
         left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
     }
     close_panel();
-    if (_LoadingAdStuff.ShowBackground) {
-        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, false);
-    }
-    if (remembered_scale != 0) time().set_time_scale(1);
+    set_banner_backdrop_if_shown(false);
+    restore_time_scale(remembered_scale);
     if (AdmobManager* m = _admobManager.get()) m->ShowInterstitialAd(index);
 }
 
 Routine AdsController::Countdown_Admob(int index, AdCallback _reward, AdCallback _failed) {
     CountdownGuard counting(countdowns_);
-    LoadingType();
-    open_panel();
-    const float remembered_scale = time().time_scale();
-    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    const float remembered_scale = begin_countdown();
     if (AdmobManager* m = _admobManager.get()) {
         const auto slot = static_cast<std::size_t>(index);
         if (index >= 0 && slot < m->_RewardedAdUnit.size()) {
@@ -410,17 +415,14 @@ Routine AdsController::Countdown_Admob(int index, AdCallback _reward, AdCallback
         left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
     }
     close_panel();
-    if (remembered_scale != 0) time().set_time_scale(1);
+    restore_time_scale(remembered_scale);
     ShowRewarded_Admob(index, std::move(_reward), std::move(_failed));
 }
 
 Routine AdsController::Countdown_Admob_RewardedInterstitial(int index, AdCallback _reward,
                                                             AdCallback _failed) {
     CountdownGuard counting(countdowns_);
-    LoadingType();
-    open_panel();
-    const float remembered_scale = time().time_scale();
-    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    const float remembered_scale = begin_countdown();
     if (AdmobManager* m = _admobManager.get(); m && !m->holds_rewarded_interstitial(index)) {
         m->RequestAndLoadRewarded_InterstitalAd(index);
     }
@@ -435,18 +437,14 @@ Routine AdsController::Countdown_Admob_RewardedInterstitial(int index, AdCallbac
         left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
     }
     close_panel();
-    if (_LoadingAdStuff.ShowBackground) {
-        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, false);
-    }
-    if (remembered_scale != 0) time().set_time_scale(1);
+    set_banner_backdrop_if_shown(false);
+    restore_time_scale(remembered_scale);
     ShowRewarded_Admob(index, std::move(_reward), std::move(_failed));
 }
 
 Routine AdsController::CountdownInterstitial_All(int index) {
     CountdownGuard counting(countdowns_);
-    LoadingType();
-    open_panel();
-    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    begin_countdown();
     if (AdmobManager* m = _admobManager.get(); m && !m->holds_interstitial(index)) {
         m->RequestAndLoadInterstitialAd(index);
     }
@@ -462,18 +460,14 @@ Routine AdsController::CountdownInterstitial_All(int index) {
         left = _LoadingAdStuff.ShowWhenLoaded && was_loaded ? 0 : left - 1;
     }
     close_panel();
-    if (_LoadingAdStuff.ShowBackground) {
-        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, false);
-    }
+    set_banner_backdrop_if_shown(false);
     time().set_time_scale(1);
     ShowInterstitialAd_All(index);
 }
 
 Routine AdsController::CountdownRewarded_All(int index, AdCallback _reward, AdCallback _failed) {
     CountdownGuard counting(countdowns_);
-    LoadingType();
-    open_panel();
-    time().set_time_scale(_LoadingAdStuff.PauseTimeScale ? 0.0f : 1.0f);
+    begin_countdown();
     if (AdmobManager* m = _admobManager.get()) {
         if (!m->holds_rewarded(index)) m->RequestAndLoadRewardedAd(index);
         if (!m->_RewardedInterstitalAdUnit.empty() && !m->holds_rewarded_interstitial(index)) {

@@ -180,8 +180,10 @@ class AdsController : public Component {
     Routine CountdownRewarded_All(int index, AdCallback _reward, AdCallback _failed);
 
     // Steps shared by every loading flow.
-    void open_panel();
+    float begin_countdown();
     void close_panel();
+    void restore_time_scale(float scale_before);
+    void set_banner_backdrop_if_shown(bool active);
     void write_seconds(int seconds_left);
     void set_active(const Ref<Object>& object, bool active);
     void max_removed() const;
