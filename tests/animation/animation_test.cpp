@@ -11,6 +11,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 constexpr float kTol = 1e-3f;
 
 void expect_near(Vec3 a, Vec3 b, float tol = kTol) {
@@ -56,7 +61,7 @@ TEST(AnimationClip, SamplesLinearEasedLoopedAndHeldKeys) {
         AnimationClip clip("c", c.wrap);
         a.ease = c.ease;
         clip.add_position("", {a, b});
-        World world;
+        QuietWorld world;
         Object& o = world.create_object("o");
         clip.apply(o.transform(), c.t);
         EXPECT_NEAR(o.transform().local_position().x, c.x, 1e-3f);
@@ -73,7 +78,7 @@ TEST(AnimationClip, SortsKeysRefusesBrokenOnesAndAnimatesChildrenByPath) {
     EXPECT_EQ(clip->rejected_keys(), 3);
     EXPECT_FLOAT_EQ(clip->length(), 2.0f);
 
-    World world;
+    QuietWorld world;
     Object& root = world.create_object("root");
     Object& frame = world.create_object("Frame", &root);
     Object& door = world.create_object("Door", &frame);
@@ -96,7 +101,7 @@ class AnimatorTest : public ::testing::Test {
     }
     float x() const { return gate.transform().local_position().x; }
 
-    World world;
+    QuietWorld world;
     Object& gate;
     Animator* anim = nullptr;
 };
@@ -184,7 +189,7 @@ class TimelineTest : public ::testing::Test {
     }
     std::string now() const { return std::to_string(static_cast<int>(timeline->time() * 10)); }
 
-    World world;
+    QuietWorld world;
     Object& director;
     Object& truck;
     Object& shot1;

@@ -8,6 +8,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 // A 100 m square of street with a 20 m x 20 m building block in the middle.
 class NavSceneTest : public ::testing::Test {
   protected:
@@ -27,7 +32,7 @@ class NavSceneTest : public ::testing::Test {
         return agent;
     }
 
-    World world;
+    QuietWorld world;
     NavMeshSurface* surface = nullptr;
 };
 
@@ -109,7 +114,7 @@ TEST_F(NavSceneTest, GroundAddedLaterIsBuiltBeforeTheNextQueryAndAgentsRejoin) {
 }
 
 TEST(NavScene, WithoutAUsableSurfaceEveryQueryFindsNothing) {
-    World world;
+    QuietWorld world;
     NavMeshPath path;
     EXPECT_FALSE(Navigation::calculate_path(world, {}, {1, 0, 1}, path));
     EXPECT_FALSE(Navigation::sample_position(world, {}, 100).has_value());

@@ -16,6 +16,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 // Counts the contacts a car makes with other traffic cars.
 class CarContacts : public Component {
   public:
@@ -71,7 +76,7 @@ class TrafficTest : public ::testing::Test {
     }
     void run_seconds(float s) { world.run_frames(static_cast<int>(s * 30)); }
 
-    World world;
+    QuietWorld world;
     TrafficController* traffic = nullptr;
     std::vector<CarContacts*> contacts;
 };
@@ -230,7 +235,7 @@ TEST_F(TrafficTest, SpawnsAroundThePlayerOutOfViewWithinItsBudgetAndRemovesFarCa
 
 // The positions of the cars after a while, for one seed.
 std::vector<Vec3> city_run(std::uint64_t seed) {
-    World world;
+    QuietWorld world;
     world.set_seed(seed);
     install_physics_systems(world);
     world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(600));

@@ -12,6 +12,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 struct TierCase {
     float gb;
     bool under8, under6, under4, under2;
@@ -40,7 +45,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
     };
     for (const TierCase& c : cases) {
         SCOPED_TRACE(c.text);
-        World world;
+        QuietWorld world;
         DeviceCapabilityChecker& checker = build_checker(world, c.gb);
         EXPECT_EQ(DeviceCapabilityChecker::Instance.get(), &checker);
         EXPECT_TRUE(checker.object().survives_scene_loads());
@@ -70,7 +75,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
 }
 
 TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries) {
-    World world;
+    QuietWorld world;
     build_checker(world, 4.0f);  // under4
     world.step();
     Object& root = world.create_object("Level");
@@ -92,7 +97,7 @@ TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries)
 
 TEST(MemoryObjectsHandling, WithoutAFlagOrACheckerLogsThatNothingNeedsDoing) {
     for (float gb : {16.0f, 0.0f}) {
-        World world;
+        QuietWorld world;
         if (gb > 0) {
             build_checker(world, gb);
             world.step();
@@ -122,7 +127,7 @@ class VisibilityTest : public ::testing::Test {
         post->add_component<cameraVisibilityScript>().GO = screen;
     }
 
-    World world;
+    QuietWorld world;
     Camera* camera = nullptr;
     Object* post = nullptr;
     Object* signal = nullptr;

@@ -15,6 +15,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 class PlayerMark : public Component {};
 
 // A pedestrian as the city's templates make one: tagged "Human", a trigger capsule on a
@@ -69,7 +74,7 @@ class PedestrianTest : public ::testing::Test {
     }
     void run_seconds(float s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
 
-    World world;
+    QuietWorld world;
     PlayerMark* player = nullptr;
     AIContoller* registry = nullptr;
     CreateAI* spawner = nullptr;

@@ -13,6 +13,11 @@
 namespace tg {
 namespace {
 
+// A world whose log is kept (for the checks) but not printed.
+struct QuietWorld : World {
+    QuietWorld() { log().set_output_enabled(false); }
+};
+
 std::shared_ptr<MeshData> flat_ground(float half) {
     auto mesh = std::make_shared<MeshData>();
     mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
@@ -53,7 +58,7 @@ class WalkerTest : public ::testing::Test {
     }
     void run_seconds(float s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
 
-    World world;
+    QuietWorld world;
     Animator* animator = nullptr;
 };
 
