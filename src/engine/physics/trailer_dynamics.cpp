@@ -1,7 +1,5 @@
 #include "engine/physics/trailer_dynamics.h"
 
-#include <cmath>
-
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/truck_dynamics.h"
 #include "engine/physics/wheel_set.h"
@@ -37,31 +35,13 @@ std::vector<WheelParams> TrailerParams::default_legs() {
 std::unique_ptr<TrailerDynamics> TrailerDynamics::create(PhysicsWorld& world,
                                                          const TrailerParams& params,
                                                          const Pose& pose, std::string* error) {
-    for (const auto* list : {&params.wheels, &params.legs}) {
-        for (const WheelParams& w : *list) {
-            if (!(w.radius > 0) || !(w.rest_length > 0) ||
-                !std::isfinite(w.radius + w.rest_length)) {
-                if (error) *error = "vehicle: wheel radius and suspension length must be positive";
-                return nullptr;
-            }
-        }
-    }
+    if (!wheels_usable(params.wheels, error) || !wheels_usable(params.legs, error)) return nullptr;
     if (params.wheels.empty()) {
         if (error) *error = "vehicle: a trailer needs wheels";
         return nullptr;
     }
-    BodyDesc desc;
-    desc.colliders = params.colliders;
-    desc.motion = Motion::Dynamic;
-    desc.mass = params.mass;
-    desc.layer = params.layer;
-    desc.pose = pose;
-    desc.never_sleep = true;
-    BodyId body = world.add_body(desc);
-    if (body == kNoBody) {
-        if (error) *error = world.last_error();
-        return nullptr;
-    }
+    BodyId body = add_chassis_body(world, params.colliders, params.mass, params.layer, pose, error);
+    if (body == kNoBody) return nullptr;
     return std::unique_ptr<TrailerDynamics>(new TrailerDynamics(world, params, body));
 }
 

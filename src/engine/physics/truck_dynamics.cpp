@@ -25,15 +25,8 @@ Collider box_at(Vec3 half, Vec3 centre) {
 }
 
 bool usable(const std::vector<WheelParams>& wheels, std::string* error) {
-    bool any_driven = false;
-    for (const WheelParams& w : wheels) {
-        if (!(w.radius > 0) || !(w.rest_length > 0) || !std::isfinite(w.radius + w.rest_length)) {
-            if (error) *error = "vehicle: wheel radius and suspension length must be positive";
-            return false;
-        }
-        any_driven |= w.driven;
-    }
-    if (!any_driven) {
+    if (!wheels_usable(wheels, error)) return false;
+    if (std::none_of(wheels.begin(), wheels.end(), [](const WheelParams& w) { return w.driven; })) {
         if (error) *error = "vehicle: a truck needs at least one driven wheel";
         return false;
     }
@@ -68,18 +61,8 @@ std::unique_ptr<TruckDynamics> TruckDynamics::create(PhysicsWorld& world, const 
         if (error) *error = "vehicle: torque and gear ratios must be positive";
         return nullptr;
     }
-    BodyDesc desc;
-    desc.colliders = params.colliders;
-    desc.motion = Motion::Dynamic;
-    desc.mass = params.mass;
-    desc.layer = params.layer;
-    desc.pose = pose;
-    desc.never_sleep = true;
-    BodyId body = world.add_body(desc);
-    if (body == kNoBody) {
-        if (error) *error = world.last_error();
-        return nullptr;
-    }
+    BodyId body = add_chassis_body(world, params.colliders, params.mass, params.layer, pose, error);
+    if (body == kNoBody) return nullptr;
     return std::unique_ptr<TruckDynamics>(new TruckDynamics(world, params, body));
 }
 

@@ -1,5 +1,7 @@
 #include "engine/physics/wheel_set.h"
 
+#include <cmath>
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/physics/bullet_convert.h"
@@ -41,6 +43,30 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
     result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
     result.m_distFraction = ray.m_closestHitFraction;
     return const_cast<btCollisionObject*>(ray.m_collisionObject);
+}
+
+bool wheels_usable(const std::vector<WheelParams>& wheels, std::string* error) {
+    for (const WheelParams& w : wheels) {
+        if (!(w.radius > 0) || !(w.rest_length > 0) || !std::isfinite(w.radius + w.rest_length)) {
+            if (error) *error = "vehicle: wheel radius and suspension length must be positive";
+            return false;
+        }
+    }
+    return true;
+}
+
+BodyId add_chassis_body(PhysicsWorld& world, const std::vector<Collider>& colliders, float mass,
+                        int layer, const Pose& pose, std::string* error) {
+    BodyDesc desc;
+    desc.colliders = colliders;
+    desc.motion = Motion::Dynamic;
+    desc.mass = mass;
+    desc.layer = layer;
+    desc.pose = pose;
+    desc.never_sleep = true;
+    BodyId body = world.add_body(desc);
+    if (body == kNoBody && error) *error = world.last_error();
+    return body;
 }
 
 WheelSet::WheelSet(PhysicsWorld& world, BodyId chassis, std::function<void(float)> prepare)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/physics/physics_world.h"
@@ -26,6 +27,14 @@ class WheelRaycaster : public btVehicleRaycaster {
     const btRigidBody& chassis_;
     const btCollisionObject* partner_ = nullptr;
 };
+
+// False, with the reason in *error, when a wheel's radius or suspension length is unusable.
+bool wheels_usable(const std::vector<WheelParams>& wheels, std::string* error);
+
+// The dynamic, never-sleeping body a wheel set rides on; kNoBody, with the world's reason in
+// *error, when the world refuses it.
+BodyId add_chassis_body(PhysicsWorld& world, const std::vector<Collider>& colliders, float mass,
+                        int layer, const Pose& pose, std::string* error);
 
 class WheelSet : public btActionInterface {
   public:
