@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/script_driver.h"
 #include "content/scenes.h"
 #include "engine/prefs_file.h"
@@ -65,10 +66,6 @@ void boot(World& world, const Options& options) {
 }  // namespace
 
 int run(const Options& options) {
-    if (options.autoplay) {
-        std::fprintf(stderr, "truckgame: --autoplay is not available in this build yet\n");
-        return kExitUsage;
-    }
     std::optional<Script> script;
     if (options.script) {
         ParsedScript parsed = load_script(*options.script);
@@ -105,6 +102,15 @@ int run(const Options& options) {
     sdk::install_sdk_simulators(world, {data_dir, {}, options.ads_test_mode, options.ads_debug, {}});
 
     report_scene_loads(world);
+    if (options.autoplay) {
+        Options play = options;
+        if (!play.scene) play.scene = content::kGameplayScene;
+        request_autoplay(world);
+        boot(world, play);
+        int result = run_autoplay(world, std::cout, std::cerr);
+        file.flush(world.prefs());
+        return result;
+    }
     boot(world, options);
     if (script) {
         int result = ScriptDriver(world, std::cout, std::cerr).run(*script);

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "level/level_end.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
 namespace tg::content {
 
 namespace {
@@ -300,6 +304,37 @@ Placement prop_placement(const CityLayout& city, const LevelGeometry& geometry,
     Placement at = point_along(line, prop.at);
     at.position = at.position + (at.rotation * Vec3::right()) * prop.offset;
     return at;
+}
+
+TemplatePtr finish_point_template() {
+    return std::make_shared<const ObjectTemplate>(
+        ObjectTemplate{"FinishPoint", [](Object& root) {
+                           World& world = root.world();
+                           auto& trigger = root.add_component<BoxCollider>();
+                           trigger.set_size({9, 4, 12});
+                           trigger.set_center({0, 2, 0});
+                           trigger.set_trigger(true);
+                           auto& finish = root.add_component<LevelFinishHandler>();
+                           Object& pad = world.create_object("FinishPad", &root);
+                           pad.transform().set_local_position({0, 0.03f, 0});
+                           pad.transform().set_local_scale({8, 0.02f, 11});
+                           auto& look = pad.add_component<MeshRenderer>();
+                           look.set_primitive(PrimitiveKind::Box);
+                           auto green = std::make_shared<Material>("FinishPad");
+                           green->color = Color::rgba8(40, 220, 90, 170);
+                           look.set_material(green);
+                           look.set_cast_shadows(false);
+                           Object& confetti = world.create_object("ConfettiParticles", &root);
+                           confetti.transform().set_local_position({0, 6, 0});
+                           auto& particles = confetti.add_component<ParticleSystem>();
+                           particles.set_shape(ParticleShape::Flake);
+                           particles.set_max_particles(200);
+                           particles.emission().rate_over_time = 60;
+                           particles.set_start_velocity({0, -2, 0});
+                           particles.set_emitter_size({8, 0, 10});
+                           finish.ConfettiParticles = confetti;
+                           root.set_active(false);
+                       }});
 }
 
 }  // namespace tg::content

@@ -11,6 +11,7 @@
 
 #include "content/city.h"
 #include "platform/math.h"
+#include "platform/world.h"
 
 namespace tg::content {
 
@@ -114,6 +115,9 @@ struct TurnPoint {
 };
 std::vector<TurnPoint> turn_points(const CityLayout& city, const std::vector<Crossing>& route,
                                    float start_along);
+
+// A level's finish point, authored switched off: a trigger with the finish handler.
+TemplatePtr finish_point_template();
 
 // Placement of a prop of a level.
 Placement prop_placement(const CityLayout& city, const LevelGeometry& geometry,

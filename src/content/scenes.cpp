@@ -2,6 +2,7 @@
 
 #include "content/ads_root.h"
 #include "content/audio_content.h"
+#include "content/gameplay_scene.h"
 #include "content/panels.h"
 #include "content/world_content.h"
 #include "platform/world.h"
@@ -19,7 +20,7 @@ void build_menu(World& world) {
 }
 
 void build_gameplay(World& world) {
-    build_gameplay_ui(world);
+    build_gameplay_scene(world);  // its panel manager and panels included
 }
 
 }  // namespace

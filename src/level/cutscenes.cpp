@@ -145,21 +145,21 @@ Routine EndCutSceneHandler::ProceedEnding() {
 
 void PlayerTruckInstantiateInCS::on_enable() {
     const GamePlayDataHolder* data = GamePlayDataHolderObject.get();
-    Transform* mount = target.get();
+    Object* mount = target.get();
     if (!data || !mount) return;
     const int truck = prefs().get_int("SelectedTruck");
     if (!GamePlayDataHolder::in_range(truck, data->CutSceneTrucks.size())) return;
     const TemplatePtr& model = data->CutSceneTrucks[static_cast<std::size_t>(truck)];
     if (!model) return;
-    Object& shown = world().instantiate(*model, &mount->object());
+    Object& shown = world().instantiate(*model, mount);
     shown.transform().set_local_position(Vec3::zero());
     shown.transform().set_local_rotation(Quat::identity());
 }
 
 void TyreRotationForCS::update() {
     if (Stop) return;
-    for (const Ref<Transform>& wheel : RotationObject) {
-        if (Transform* t = wheel.get()) t->rotate(Vec3{rotationX, 0, 0}, Space::Self);
+    for (const Ref<Object>& wheel : RotationObject) {
+        if (Object* o = wheel.get()) o->transform().rotate(Vec3{rotationX, 0, 0}, Space::Self);
     }
 }
 

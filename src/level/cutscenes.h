@@ -67,7 +67,7 @@ class EndCutSceneHandler : public Component {
 class PlayerTruckInstantiateInCS : public Component {
   public:
     std::shared_ptr<GamePlayDataHolder> GamePlayDataHolderObject;
-    Ref<Transform> target;
+    Ref<Object> target;  // the mount point (its transform)
 
   protected:
     void on_enable() override;
@@ -78,7 +78,7 @@ class TyreRotationForCS : public Component {
   public:
     float rotationX = 660;  // degrees per frame
     float duration = 2;
-    std::vector<Ref<Transform>> RotationObject;
+    std::vector<Ref<Object>> RotationObject;  // the wheels (their transforms)
     bool Stop = false;
 
     void StopTyreRotation() { Stop = true; }
