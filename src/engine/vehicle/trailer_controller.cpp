@@ -4,6 +4,7 @@
 #include "engine/physics/components/body_provider.h"
 #include "engine/physics/trailer_dynamics.h"
 #include "engine/physics/truck_dynamics.h"
+#include "engine/vehicle/chassis.h"
 #include "platform/vehicle.h"
 
 namespace tg {
@@ -22,8 +23,7 @@ struct TrailerController::Impl : BodyProvider {
             owner.world().log().error("TrailerController " + owner.name() + ": " + error);
             return phys::kNoBody;
         }
-        world.set_linear_drag(trailer->body(), desc.linear_drag);
-        if (desc.motion == phys::Motion::Kinematic) world.set_kinematic(trailer->body(), true);
+        apply_chassis_settings(world, trailer->body(), desc);
         return trailer->body();
     }
 
@@ -38,14 +38,9 @@ TrailerController::TrailerController() : impl_(std::make_unique<Impl>(*this)) {}
 TrailerController::~TrailerController() = default;
 
 void TrailerController::awake() {
-    Rigidbody* body = get_component<Rigidbody>();
-    if (!body) {
-        body = &object().add_component<Rigidbody>();
-        body->set_mass(spec.mass);
-        body->set_center_of_mass({0, spec.ride_height, 0});
-    }
+    Rigidbody& body = chassis_rigidbody(object(), spec.mass, spec.ride_height);
     rigidbody_ = body;
-    set_body_provider(*body, impl_.get());
+    set_body_provider(body, impl_.get());
     on_message("AttachTrailer", [this](const std::any& argument) { on_attach_message(argument); });
     if (attach_on_start) vehicle_ = attach_on_start;
 }
@@ -115,15 +110,8 @@ void TrailerController::fixed_update() {
 }
 
 void TrailerController::late_update() {
-    phys::TrailerDynamics* trailer = impl_->trailer.get();
-    if (!trailer) return;
-    const int count = std::min<int>(trailer->wheel_count(), static_cast<int>(wheel_objects.size()));
-    for (int i = 0; i < count; ++i) {
-        if (Object* wheel = wheel_objects[static_cast<std::size_t>(i)].get()) {
-            phys::Pose pose = trailer->wheel_pose(i);
-            wheel->transform().set_position(pose.position);
-            wheel->transform().set_rotation(pose.rotation);
-        }
+    if (const phys::TrailerDynamics* trailer = impl_->trailer.get()) {
+        place_wheel_objects(*trailer, wheel_objects);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/physics/components/body_provider.h"
 #include "engine/physics/trailer_dynamics.h"
 #include "engine/physics/truck_dynamics.h"
+#include "engine/vehicle/chassis.h"
 #include "engine/vehicle/vehicle_system.h"
 #include "platform/input.h"
 #include "platform/render.h"
@@ -64,8 +65,7 @@ struct VehicleController::Impl : BodyProvider {
             owner.world().log().error("VehicleController " + owner.name() + ": " + error);
             return phys::kNoBody;
         }
-        world.set_linear_drag(truck->body(), desc.linear_drag);
-        if (desc.motion == phys::Motion::Kinematic) world.set_kinematic(truck->body(), true);
+        apply_chassis_settings(world, truck->body(), desc);
         owner.apply_inputs();
         return truck->body();
     }
@@ -81,14 +81,9 @@ VehicleController::VehicleController() : impl_(std::make_unique<Impl>(*this)) {}
 VehicleController::~VehicleController() = default;
 
 void VehicleController::awake() {
-    Rigidbody* body = get_component<Rigidbody>();
-    if (!body) {
-        body = &object().add_component<Rigidbody>();
-        body->set_mass(spec.mass);
-        body->set_center_of_mass({0, spec.ride_height, 0});
-    }
+    Rigidbody& body = chassis_rigidbody(object(), spec.mass, spec.ride_height);
     rigidbody_ = body;
-    set_body_provider(*body, impl_.get());
+    set_body_provider(body, impl_.get());
     VehicleSystem::of(world()).add(*this);
 }
 
@@ -203,16 +198,8 @@ void VehicleController::apply_inputs() {
 }
 
 void VehicleController::late_update() {
-    if (phys::TruckDynamics* truck = impl_->truck.get()) {
-        const int count =
-            std::min<int>(truck->wheel_count(), static_cast<int>(wheel_objects.size()));
-        for (int i = 0; i < count; ++i) {
-            if (Object* wheel = wheel_objects[static_cast<std::size_t>(i)].get()) {
-                phys::Pose pose = truck->wheel_pose(i);
-                wheel->transform().set_position(pose.position);
-                wheel->transform().set_rotation(pose.rotation);
-            }
-        }
+    if (const phys::TruckDynamics* truck = impl_->truck.get()) {
+        place_wheel_objects(*truck, wheel_objects);
     }
     show_lights();
 }
