@@ -411,32 +411,12 @@ struct PhysicsSystem::Impl {
         return a.rigidbody && a.rigidbody == b.rigidbody;
     }
 
-    void deliver_trigger(phys::TriggerPhase phase, phys::BodyId to, phys::BodyId from) {
-        Record* target = find(to);
-        Record* source = find(from);
-        if (!target || !source || target->leaving || same_body_family(*target, *source)) return;
-        Ref<Collider> other = source->collider;
-        if (!other) return;
-        for (const Ref<Component>& ref : receivers(*target)) {
-            Component* c = ref.get();
-            Collider* o = other.get();
-            if (!o) return;
-            if (!c || !c->is_active_and_enabled()) continue;
-            switch (phase) {
-                case phys::TriggerPhase::Enter:
-                    c->on_trigger_enter(*o);
-                    break;
-                case phys::TriggerPhase::Stay:
-                    c->on_trigger_stay(*o);
-                    break;
-                case phys::TriggerPhase::Exit:
-                    c->on_trigger_exit(*o);
-                    break;
-            }
-        }
-    }
-
-    void deliver_collision(phys::BodyId to, phys::BodyId from, Vec3 point, Vec3 relative) {
+    // Calls `tell(component, other_collider, other_rigidbody)` for each live, enabled component
+    // on `to`'s object, unless `to` is leaving or both are parts of one body. A receiver may
+    // destroy anything: everything is re-read through references, and delivery stops once the
+    // other collider is gone.
+    template <typename Tell>
+    void tell_receivers(phys::BodyId to, phys::BodyId from, Tell tell) {
         Record* target = find(to);
         Record* source = find(from);
         if (!target || !source || target->leaving || same_body_family(*target, *source)) return;
@@ -448,15 +428,36 @@ struct PhysicsSystem::Impl {
             Collider* o = other.get();
             if (!o) return;
             if (!c || !c->is_active_and_enabled()) continue;
+            tell(*c, *o, other_body.get());
+        }
+    }
+
+    void deliver_trigger(phys::TriggerPhase phase, phys::BodyId to, phys::BodyId from) {
+        tell_receivers(to, from, [phase](Component& c, Collider& other, Rigidbody*) {
+            switch (phase) {
+                case phys::TriggerPhase::Enter:
+                    c.on_trigger_enter(other);
+                    break;
+                case phys::TriggerPhase::Stay:
+                    c.on_trigger_stay(other);
+                    break;
+                case phys::TriggerPhase::Exit:
+                    c.on_trigger_exit(other);
+                    break;
+            }
+        });
+    }
+
+    void deliver_collision(phys::BodyId to, phys::BodyId from, Vec3 point, Vec3 relative) {
+        tell_receivers(to, from, [&](Component& c, Collider& other, Rigidbody* other_body) {
             Collision collision;
-            collision.collider = o;
-            collision.rigidbody = other_body.get();
-            collision.game_object =
-                collision.rigidbody ? &collision.rigidbody->object() : &o->object();
+            collision.collider = &other;
+            collision.rigidbody = other_body;
+            collision.game_object = other_body ? &other_body->object() : &other.object();
             collision.point = point;
             collision.relative_velocity = relative;
-            c->on_collision_enter(collision);
-        }
+            c.on_collision_enter(collision);
+        });
     }
 
     void dispatch(const phys::StepEvents& events) {
