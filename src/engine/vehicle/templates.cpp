@@ -3,6 +3,7 @@
 
 #include "engine/physics/trailer_dynamics.h"
 #include "engine/physics/truck_dynamics.h"
+#include "engine/vehicle/chassis.h"
 #include "platform/render.h"
 #include "platform/vehicle.h"
 
@@ -68,9 +69,7 @@ ObjectTemplate truck_template(std::string name, TruckSpec spec) {
             const float ride = spec.ride_height;
             root.set_layer(kPlayerLayer);
             root.set_tag("Player");
-            auto& body = root.add_component<Rigidbody>();
-            body.set_mass(spec.mass);
-            body.set_center_of_mass({0, ride, 0});
+            chassis_rigidbody(root, spec.mass, ride);
             add_box_colliders(root, params.colliders, ride);
             auto& controller = root.add_component<VehicleController>();
             controller.spec = spec;
@@ -103,9 +102,7 @@ ObjectTemplate trailer_template(std::string name, TrailerSpec spec) {
     return {std::move(name), [spec](Object& root) {
                 const phys::TrailerParams params;
                 const float ride = spec.ride_height;
-                auto& body = root.add_component<Rigidbody>();
-                body.set_mass(spec.mass);
-                body.set_center_of_mass({0, ride, 0});
+                chassis_rigidbody(root, spec.mass, ride);
                 add_box_colliders(root, params.colliders, ride);
                 auto& controller = root.add_component<TrailerController>();
                 controller.spec = spec;
