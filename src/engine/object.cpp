@@ -12,23 +12,41 @@ Transform* Transform::parent() const {
     return owner_.parent_ ? &owner_.parent_->transform_ : nullptr;
 }
 
+const Transform::WorldPose& Transform::world_pose() const {
+    if (!world_stale_) return world_;
+    if (const Transform* p = parent()) {
+        const WorldPose& up = p->world_pose();
+        world_.rotation = (up.rotation * local_rotation_).normalized();
+        world_.scale = scale(up.scale, local_scale_);
+        world_.position = up.position + up.rotation * scale(up.scale, local_position_);
+    } else {
+        world_ = {local_position_, local_rotation_, local_scale_};
+    }
+    world_stale_ = false;
+    return world_;
+}
+
+void Transform::invalidate() {
+    if (world_stale_) return;
+    world_stale_ = true;
+    for (const auto& child : owner_.children_) child->transform_.invalidate();
+}
+
 Vec3 Transform::lossy_scale() const {
-    const Transform* p = parent();
-    return p ? scale(p->lossy_scale(), local_scale_) : local_scale_;
+    return world_pose().scale;
 }
 
 Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? (p->rotation() * local_rotation_).normalized() : local_rotation_;
+    return world_pose().rotation;
 }
 
 Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->transform_point(local_position_) : local_position_;
+    return world_pose().position;
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
-    return position() + rotation() * scale(lossy_scale(), local);
+    const WorldPose& w = world_pose();
+    return w.position + w.rotation * scale(w.scale, local);
 }
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
@@ -41,11 +59,13 @@ Vec3 Transform::inverse_transform_point(Vec3 world) const {
 void Transform::set_position(Vec3 p) {
     const Transform* parent_t = parent();
     local_position_ = parent_t ? parent_t->inverse_transform_point(p) : p;
+    invalidate();
 }
 
 void Transform::set_rotation(Quat q) {
     const Transform* parent_t = parent();
     local_rotation_ = parent_t ? (parent_t->rotation().inverse() * q).normalized() : q.normalized();
+    invalidate();
 }
 
 void Transform::translate(Vec3 delta, Space space) {
@@ -55,7 +75,7 @@ void Transform::translate(Vec3 delta, Space space) {
 void Transform::rotate(Vec3 euler_degrees, Space space) {
     Quat q = Quat::euler(euler_degrees);
     if (space == Space::Self) {
-        local_rotation_ = (local_rotation_ * q).normalized();
+        set_local_rotation(local_rotation_ * q);
     } else {
         set_rotation(q * rotation());
     }
@@ -64,7 +84,7 @@ void Transform::rotate(Vec3 euler_degrees, Space space) {
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
     Quat q = Quat::angle_axis(degrees, axis);
     if (space == Space::Self) {
-        local_rotation_ = (local_rotation_ * q).normalized();
+        set_local_rotation(local_rotation_ * q);
     } else {
         set_rotation(q * rotation());
     }
@@ -89,8 +109,8 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
         set_rotation(rot);
         Vec3 ps = parent ? parent->lossy_scale() : Vec3::one();
         auto safe = [](float a, float b) { return std::abs(b) > 1e-9f ? a / b : a; };
-        local_scale_ = {safe(world_scale.x, ps.x), safe(world_scale.y, ps.y),
-                        safe(world_scale.z, ps.z)};
+        set_local_scale(
+            {safe(world_scale.x, ps.x), safe(world_scale.y, ps.y), safe(world_scale.z, ps.z)});
     }
 }
 

@@ -158,6 +158,7 @@ void World::refresh_activity(Object& o) {
 void World::reparent(Object& o, Object* new_parent) {
     std::unique_ptr<Object> owned = take_from_parent(o);
     o.parent_ = new_parent;
+    o.transform_.invalidate();
     if (new_parent) {
         new_parent->children_.push_back(std::move(owned));
     } else {

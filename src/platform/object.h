@@ -39,13 +39,22 @@ class Transform {
     explicit Transform(Object& owner) : owner_(owner) {}
 
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        invalidate();
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        invalidate();
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        invalidate();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) { set_local_rotation(Quat::euler(degrees)); }
 
     Vec3 position() const;
     void set_position(Vec3 p);
@@ -80,10 +89,25 @@ class Transform {
     Object& object() const { return owner_; }
 
   private:
+    friend class World;
+
+    // World pose, computed on demand and kept until this transform or a parent changes. A
+    // transform whose cache is stale has stale descendants too, so invalidation can stop at
+    // the first one already stale.
+    struct WorldPose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    const WorldPose& world_pose() const;
+    void invalidate();
+
     Object& owner_;
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_ = Vec3::one();
+    mutable WorldPose world_{};
+    mutable bool world_stale_ = true;
 };
 
 class Object {

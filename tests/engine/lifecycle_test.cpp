@@ -237,6 +237,28 @@ TEST(Transform, WorldPoseFollowsParentsAndSurvivesDetaching) {
     EXPECT_NEAR(child.transform().euler_angles().y, 90, 1e-3);
 }
 
+TEST(Transform, CachedWorldPoseFollowsEveryChangeAbove) {
+    World world;
+    Object& a = world.create_object("A");
+    Object& b = world.create_object("B", &a);
+    Object& c = world.create_object("C", &b);
+    c.transform().set_local_position({0, 0, 1});
+    EXPECT_NEAR(c.transform().position().z, 1, 1e-5);  // cached now
+    a.transform().set_position({5, 0, 0});
+    EXPECT_NEAR(c.transform().position().x, 5, 1e-5);
+    b.transform().set_local_euler_angles({0, 90, 0});
+    EXPECT_NEAR(c.transform().position().x, 6, 1e-5);
+    b.transform().set_local_scale({2, 2, 2});
+    EXPECT_NEAR(c.transform().position().x, 7, 1e-5);
+    Object& d = world.create_object("D");
+    d.transform().set_position({0, 10, 0});
+    c.transform().set_parent(&d.transform(), false);
+    EXPECT_NEAR(c.transform().position().y, 10, 1e-5);
+    EXPECT_NEAR(c.transform().position().z, 1, 1e-5);
+    d.transform().rotate({0, 1, 0}, 180);
+    EXPECT_NEAR(c.transform().position().z, -1, 1e-5);
+}
+
 TEST(Transform, EulerAnglesRoundTrip) {
     const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {45, 270, 0}, {350, 10, 180}, {0, 180, 90}};
     for (Vec3 e : cases) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cctype>
+#include <ostream>
 
 #include <cmath>
 #include <memory>
@@ -88,6 +90,7 @@ struct NearestCase {
     Vec3 point;
     float max_distance;
     bool found;
+    friend void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NearestPointTest : public NavMeshTest, public ::testing::WithParamInterface<NearestCase> {};
@@ -112,7 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"off the corner, within the box only", {52, 0.2f, 52}, 4, false},
                       NearestCase{"off the corner, within reach", {52, 0.2f, 52}, 4.5f, true},
                       NearestCase{"far away", {300, 0, 0}, 200, false},
-                      NearestCase{"negative reach", {20, 0, 20}, -1, false}));
+                      NearestCase{"negative reach", {20, 0, 20}, -1, false}),
+    [](const ::testing::TestParamInfo<NearestCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return n;
+    });
 
 TEST(NavMeshBuild, SeparateGroundGivesAPartialPathToTheNearestEdge) {
     NavBuildInput in;

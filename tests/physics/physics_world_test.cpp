@@ -1,4 +1,5 @@
 #include "engine/physics/physics_world.h"
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ struct LayerCase {
     int trigger_layer;
     int mover_layer;
     bool collide;
+    friend void PrintTo(const LayerCase& c, std::ostream* os) {
+        *os << c.trigger_layer << "/" << c.mover_layer << (c.collide ? " collide" : " apart");
+    }
 };
 
 class TriggerLayerTest : public PhysicsWorldTest,
@@ -143,7 +147,13 @@ TEST_P(TriggerLayerTest, LayerMatrixDecidesWhetherTriggersHearOfABody) {
 INSTANTIATE_TEST_SUITE_P(Layers, TriggerLayerTest,
                          ::testing::Values(LayerCase{2, 3, true}, LayerCase{2, 3, false},
                                            LayerCase{8, 8, false}, LayerCase{31, 8, true},
-                                           LayerCase{31, 0, false}));
+                                           LayerCase{31, 0, false}),
+                         [](const ::testing::TestParamInfo<LayerCase>& info) {
+                             const LayerCase& c = info.param;
+                             return "trigger" + std::to_string(c.trigger_layer) + "_mover" +
+                                    std::to_string(c.mover_layer) +
+                                    (c.collide ? "_colliding" : "_apart");
+                         });
 
 TEST_F(PhysicsWorldTest, LayerMatrixChangedAtRunTimeLetsABodyFallThrough) {
     BodyId crate = world.add_body(body(box({0.5f, 0.5f, 0.5f}), Motion::Dynamic, {0, 0.6f, 0}, 5));

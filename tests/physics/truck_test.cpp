@@ -1,3 +1,5 @@
+#include <cctype>
+#include <ostream>
 #include "engine/physics/truck_dynamics.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,7 @@ struct DriveCase {
     float throttle;
     float brake;
     bool moves;
+    friend void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TruckDriveCaseTest : public TruckTest, public ::testing::WithParamInterface<DriveCase> {};
@@ -137,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"engine off", false, Gear::Forward, 1, 0, false},
                       DriveCase{"neutral", true, Gear::Neutral, 1, 0, false},
                       DriveCase{"no throttle", true, Gear::Forward, 0, 0, false},
-                      DriveCase{"brake beats throttle", true, Gear::Forward, 1, 1, false}));
+                      DriveCase{"brake beats throttle", true, Gear::Forward, 1, 1, false}),
+    [](const ::testing::TestParamInfo<DriveCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return n;
+    });
 
 TEST_F(TruckTest, NeutralRollsOutSlowlyInsteadOfCoastingForever) {
     drive(Gear::Forward, 1);
