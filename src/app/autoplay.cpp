@@ -7,6 +7,7 @@
 #include "level/game_manager.h"
 #include "level/level_end.h"
 #include "level/ui_manager.h"
+#include "platform/physics.h"
 #include "platform/tween_ui.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
@@ -25,6 +26,21 @@ Object* entry(const std::vector<Ref<Object>>& list, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return list[static_cast<std::size_t>(index)].get();
 }
+
+// Counts the truck's and trailer's contacts with traffic and pedestrians.
+class ContactCounter : public Component {
+  public:
+    int traffic = 0;
+    int pedestrians = 0;
+
+    void on_collision_enter(const Collision& hit) override {
+        if (hit.game_object && hit.game_object->compare_tag("Vehicle")) ++traffic;
+    }
+    void on_trigger_enter(Collider& other) override {
+        Rigidbody* body = other.attached_rigidbody();
+        if ((body ? body->object() : other.object()).compare_tag("Human")) ++pedestrians;
+    }
+};
 
 // Watches the level and prints each step of its road once.
 class LevelWatcher {
@@ -76,8 +92,13 @@ class LevelWatcher {
     }
 
     void watch_truck(GameManager& manager) {
+        if (!counted_trailer_ && active(manager.SelectedPlayerTrailer)) {
+            counted_trailer_ = true;
+            trailer_contacts_ = &manager.SelectedPlayerTrailer->add_component<ContactCounter>();
+        }
         if (spawned_ || !active(manager.SelectedPlayerTruck)) return;
         spawned_ = true;
+        truck_contacts_ = &manager.SelectedPlayerTruck->add_component<ContactCounter>();
         Vec3 p = manager.SelectedPlayerTruck->transform().position();
         char text[128];
         std::snprintf(text, sizeof text, "spawn: truck %d of level %d at (%.1f, %.1f)",
@@ -138,6 +159,15 @@ class LevelWatcher {
                 text(results->LevelBonus) + ", time " + text(results->LevelTime) + ", total " +
                 text(results->TotalReward));
         }
+        int traffic = 0, walkers = 0;
+        for (const Ref<ContactCounter>* counter : {&truck_contacts_, &trailer_contacts_}) {
+            if (ContactCounter* c = counter->get()) {
+                traffic += c->traffic;
+                walkers += c->pedestrians;
+            }
+        }
+        say("contacts on the way: " + std::to_string(traffic) + " with traffic, " +
+            std::to_string(walkers) + " with pedestrians");
         return true;
     }
 
@@ -150,6 +180,9 @@ class LevelWatcher {
     bool attached_ = false;
     bool finished_ = false;
     bool failed_ = false;
+    bool counted_trailer_ = false;
+    Ref<ContactCounter> truck_contacts_;
+    Ref<ContactCounter> trailer_contacts_;
     int start_completions_ = world_.prefs().get_int("Level");
     int last_score_ = world_.prefs().get_int("Score");
     double results_shown_at_ = -1;

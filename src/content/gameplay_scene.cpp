@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/city_traffic.h"
 #include "content/gameplay_hud.h"
 #include "content/level_props.h"
 #include "content/panels.h"
+#include "content/pedestrian_content.h"
 #include "content/ui_builders.h"
 #include "level/autopilot.h"
 #include "level/cutscenes.h"
@@ -24,6 +26,7 @@
 #include "platform/traffic.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "world/cameras.h"
 
 namespace tg::content {
 
@@ -143,6 +146,29 @@ Object& flat_box(World& world, std::string name, Object& parent, Vec3 centre, Ve
 
 // ---- the city --------------------------------------------------------------------------------
 
+// The six faces of a box, facing out.
+void add_box_triangles(MeshData& mesh, Vec3 lo, Vec3 hi) {
+    const int base = static_cast<int>(mesh.vertices.size());
+    for (int k = 0; k < 8; ++k) {
+        mesh.vertices.push_back({k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
+    }
+    // Corner k has x from bit 0, y from bit 1, z from bit 2; each face as two triangles
+    // wound so that cross(b - a, c - a) points out of the box.
+    static constexpr int kFaces[12][3] = {
+        {0, 4, 2}, {2, 4, 6},  // -x
+        {1, 3, 5}, {3, 7, 5},  // +x
+        {0, 1, 4}, {1, 5, 4},  // -y
+        {2, 6, 3}, {3, 6, 7},  // +y
+        {0, 2, 1}, {1, 2, 3},  // -z
+        {4, 5, 6}, {5, 7, 6},  // +z
+    };
+    for (const auto& f : kFaces) {
+        for (int v : f) mesh.indices.push_back(base + v);
+    }
+}
+
+// The ground: one static triangle pair under the whole city (boxes that wide lose precision
+// in ray casts), paved as sidewalk, with the streets laid on it as asphalt strips.
 void build_ground(World& world, Object& env, const CityLayout& city) {
     Vec3 lo = city.min_corner(), hi = city.max_corner();
     Object& ground = world.create_object("Ground", &env);
@@ -150,29 +176,44 @@ void build_ground(World& world, Object& env, const CityLayout& city) {
     mesh->vertices = {{lo.x, 0, lo.z}, {lo.x, 0, hi.z}, {hi.x, 0, lo.z}, {hi.x, 0, hi.z}};
     mesh->indices = {0, 1, 2, 2, 1, 3};
     ground.add_component<MeshCollider>().set_mesh(mesh);
-    Object& surface = world.create_object("Road", &ground);
+    Object& surface = world.create_object("Sidewalks", &ground);
     surface.transform().set_position({(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2});
     surface.transform().set_local_scale({(hi.x - lo.x) / 10, 1, (hi.z - lo.z) / 10});
     auto& look = surface.add_component<MeshRenderer>();
     look.set_primitive(PrimitiveKind::Plane);
-    look.set_material(material("Asphalt", Color::rgba8(58, 60, 64)));
+    look.set_material(material("Sidewalk", Color::rgba8(150, 150, 146)));
     look.set_cast_shadows(false);
 }
 
-void build_blocks(World& world, Object& env, const CityLayout& city) {
+// Each street is one asphalt strip with its centre line, from one edge of the grid to the other.
+void build_streets(World& world, Object& env, const CityLayout& city) {
     const CitySettings& s = city.settings();
-    Object& sidewalks = world.create_object("Sidewalks", &env);
-    auto pavement = material("Sidewalk", Color::rgba8(150, 150, 146));
-    for (int col = 0; col < s.cols; ++col) {
-        for (int row = 0; row < s.rows; ++row) {
-            Vec3 centre =
-                city.crossing({col, row}) + Vec3{city.pitch() / 2, 0.02f, city.pitch() / 2};
-            flat_box(world, "Sidewalk", sidewalks, centre, {s.block, 0.04f, s.block},
-                     Quat::identity(), pavement);
-        }
+    Object& streets = world.create_object("Streets", &env);
+    auto asphalt = material("Asphalt", Color::rgba8(58, 60, 64));
+    auto paint = material("RoadPaint", Color::rgba8(236, 236, 228));
+    const float across_x = s.cols * city.pitch(), across_z = s.rows * city.pitch();
+    for (int col = 0; col <= s.cols; ++col) {
+        Vec3 mid = city.crossing({col, 0}) + Vec3{0, 0, across_z / 2};
+        flat_box(world, "Street", streets, mid + Vec3{0, 0.01f, 0},
+                 {s.road, 0.02f, across_z + s.road}, Quat::identity(), asphalt);
+        flat_box(world, "CentreLine", streets, mid + Vec3{0, 0.025f, 0}, {0.2f, 0.01f, across_z},
+                 Quat::identity(), paint);
     }
+    for (int row = 0; row <= s.rows; ++row) {
+        Vec3 mid = city.crossing({0, row}) + Vec3{across_x / 2, 0, 0};
+        flat_box(world, "Street", streets, mid + Vec3{0, 0.012f, 0},
+                 {across_x + s.road, 0.02f, s.road}, Quat::identity(), asphalt);
+        flat_box(world, "CentreLine", streets, mid + Vec3{0, 0.027f, 0}, {across_x, 0.01f, 0.2f},
+                 Quat::identity(), paint);
+    }
+}
+
+// The buildings: a box drawn for each, and per block one static mesh of its boxes to collide
+// with (few bodies, each only as wide as its block, so cars on the streets never pair with one).
+void build_buildings(World& world, Object& env, const CityLayout& city) {
     Object& buildings = world.create_object("Buildings", &env);
     std::map<std::uint32_t, MaterialPtr> facades;
+    std::map<std::pair<int, int>, std::shared_ptr<MeshData>> blocks;
     for (const Building& b : city.buildings()) {
         auto key = static_cast<std::uint32_t>(b.color.r * 255) << 16 |
                    static_cast<std::uint32_t>(b.color.g * 255) << 8 |
@@ -182,37 +223,31 @@ void build_blocks(World& world, Object& env, const CityLayout& city) {
         Object& o = world.create_object("Building", &buildings);
         o.transform().set_position(b.center);
         o.transform().set_local_scale(b.half_extents * 2);
-        o.add_component<BoxCollider>();
         add_box_look(o, look);
+        auto block = std::make_pair(static_cast<int>(std::floor(b.center.x / city.pitch())),
+                                    static_cast<int>(std::floor(b.center.z / city.pitch())));
+        auto& walls = blocks[block];
+        if (!walls) walls = std::make_shared<MeshData>();
+        add_box_triangles(*walls, b.center - b.half_extents, b.center + b.half_extents);
+    }
+    for (auto& [block, walls] : blocks) {
+        world.create_object("BlockWalls", &buildings).add_component<MeshCollider>().set_mesh(walls);
     }
 }
 
-void build_road_markings(World& world, Object& env, const CityLayout& city) {
-    const CitySettings& s = city.settings();
-    Object& markings = world.create_object("RoadMarkings", &env);
-    auto paint = material("RoadPaint", Color::rgba8(236, 236, 228));
-    const float length = city.pitch() - s.road;
-    for (int col = 0; col <= s.cols; ++col) {
-        for (int row = 0; row <= s.rows; ++row) {
-            Vec3 at = city.crossing({col, row});
-            if (col < s.cols) {
-                flat_box(world, "CentreLine", markings, at + Vec3{city.pitch() / 2, 0.015f, 0},
-                         {length, 0.01f, 0.2f}, Quat::identity(), paint);
-            }
-            if (row < s.rows) {
-                flat_box(world, "CentreLine", markings, at + Vec3{0, 0.015f, city.pitch() / 2},
-                         {0.2f, 0.01f, length}, Quat::identity(), paint);
-            }
-        }
-    }
-}
-
+// Pedestrians walk the sidewalks of the blocks, around the buildings.
 void build_navigation(World& world, Object& env, const CityLayout& city) {
     Object& o = world.create_object("NavMeshSurface", &env);
     auto& surface = o.add_component<NavMeshSurface>();
-    surface.settings().cell_size = 0.6f;
-    surface.settings().cell_height = 0.3f;
-    surface.add_ground_rect(city.min_corner(), city.max_corner());
+    surface.settings().cell_size = 0.75f;
+    surface.settings().cell_height = 0.25f;
+    const CitySettings& s = city.settings();
+    for (int col = 0; col < s.cols; ++col) {
+        for (int row = 0; row < s.rows; ++row) {
+            Vec3 corner = city.crossing({col, row}) + Vec3{s.road / 2, 0, s.road / 2};
+            surface.add_ground_rect(corner, corner + Vec3{s.block, 0, s.block});
+        }
+    }
     for (const Building& b : city.buildings()) {
         surface.add_obstacle(b.center - b.half_extents, b.center + b.half_extents);
     }
@@ -225,28 +260,19 @@ Object& build_environment(World& world, const GameplayContent& content) {
     sun.transform().set_euler_angles({50, 30, 0});
     sun.add_component<Light>().set_intensity(1.1f);
     build_ground(world, env, content.city());
-    build_blocks(world, env, content.city());
-    build_road_markings(world, env, content.city());
+    build_streets(world, env, content.city());
+    build_buildings(world, env, content.city());
     build_navigation(world, env, content.city());
     return env;
 }
 
 // ---- traffic -------------------------------------------------------------------------------
 
-TrafficLaneGraph lane_graph(const CityLayout& city) {
-    TrafficLaneGraph graph;
-    const int rows = city.settings().rows + 1;
-    for (const Lane& lane : city.lanes()) {
-        graph.lanes.push_back({lane.start, lane.end, lane.next, lane.to.col * rows + lane.to.row});
-    }
-    return graph;
-}
-
 void build_traffic(World& world, GameManager& manager, const CityLayout& city) {
     Object& traffic = world.create_object("TrafficComponentObject");
     auto& controller = traffic.add_component<TrafficController>();
-    controller.settings().budget = 24;
-    controller.set_lanes(lane_graph(city));
+    controller.settings().budget = 16;
+    controller.set_lanes(traffic_lanes(city));
     traffic.set_active(false);
     manager.TrafficComponentObject = &controller;
     Object& scene_object = world.create_object("TrafficSceneObject");
@@ -549,12 +575,17 @@ Object& build_driving(World& world, GameManager& manager, UiManager& ui, const G
     Object& camera = rig.child(0).child(0);
     add_attach_cutscene_camera(camera);
     camera.add_component<CameraShaker>();
+    camera.add_component<CameraShake>().set_enabled(false);
     manager.camshake = &camera;
     Object& canvas = make_canvas(world, "DrivingCanvas", -1);
     canvas.transform().set_parent(&gameplay.transform(), false);
     if (Object* hud = ui.GamePlayCanvas.get()) {
         hud->transform().set_parent(&canvas.transform(), false);
-        build_gameplay_hud(world, *hud, c.data);
+        CustomGamePlayCanvas& controls = build_gameplay_hud(world, *hud, c.data);
+        // The big engine-start button also shakes the view.
+        if (Button* start = controls.enginebtnStart.get()) {
+            start->on_click.add(&manager, &GameManager::EngineStartbtnAndsound);
+        }
     }
     manager.VehicleControlsCanvas = &build_vehicle_controls_canvas(world, canvas);
     build_dash_camera_controller(world, camera.get_component<Camera>())
@@ -580,6 +611,20 @@ Object& build_precipitation(World& world, const char* name, Object& parent, bool
     p.set_start_color(snow ? Color::white() : Color{0.7f, 0.75f, 0.85f, 0.6f});
     o.set_active(false);
     return o;
+}
+
+// The legs the autopilot follows, with the crossings each drives through.
+AutopilotRoute autopilot_route(const CityLayout& city, const LevelGeometry& g) {
+    auto inner_crossings = [&](const std::vector<Crossing>& route) {
+        std::vector<Vec3> centres;
+        for (std::size_t k = 1; k + 1 < route.size(); ++k)
+            centres.push_back(city.crossing(route[k]));
+        return centres;
+    };
+    const bool pickup = !g.second_route.empty();
+    return {g.pickup_line, g.finish_line,
+            pickup ? inner_crossings(g.first_route) : std::vector<Vec3>{},
+            inner_crossings(pickup ? g.second_route : g.first_route)};
 }
 
 }  // namespace
@@ -618,6 +663,7 @@ void build_gameplay_scene(World& world) {
     manager.EnvironmentObject = &build_environment(world, c);
     Object& gameplay = build_driving(world, manager, ui, c);
     manager.GameplayData = &gameplay;
+    build_pedestrians(world, *manager.EnvironmentObject, c.city(), manager.DrivingCamera.get());
     manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);
     manager.snowy = &build_precipitation(world, "snowy", *manager.DrivingCameraObject(), true);
 
@@ -632,8 +678,8 @@ void build_gameplay_scene(World& world) {
         build_end_cutscene(world, manager, i, c, cutscenes);
     }
     auto& pilot = world.create_object("Autopilot").add_component<Autopilot>();
-    for (const LevelGeometry& g : c.geometry)
-        pilot.routes.push_back({g.pickup_line, g.finish_line});
+    pilot.junctionHalfSize = c.city_settings.road / 2;
+    for (const LevelGeometry& g : c.geometry) pilot.routes.push_back(autopilot_route(c.city(), g));
     install_autopilot_hooks(world);
 }
 

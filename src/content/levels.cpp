@@ -281,14 +281,22 @@ LevelGeometry level_geometry(const CityLayout& city, const LevelSpec& level) {
     }
     const auto& p = level.pickup_route;
     Crossing a = p[p.size() - 2], b = p.back();
-    g.trailer = lane_placement(a, b, level.trailer_along);
+    auto at_kerb = [&](float along) {
+        Placement at = lane_placement(a, b, along);
+        at.position = at.position + (at.rotation * Vec3::right()) * kPullOver;
+        return at;
+    };
     float pickup_along = level.trailer_along - kTrailerRearBehind - kPickupGap;
     float posauto_along = level.trailer_along + kTrailerKingpinAhead + kTruckHitchBehind;
-    g.pickup = lane_placement(a, b, pickup_along);
-    g.posauto = lane_placement(a, b, posauto_along);
+    g.trailer = at_kerb(level.trailer_along);
+    g.pickup = at_kerb(pickup_along);
+    g.posauto = at_kerb(posauto_along);
     g.second_route = level.finish_route;
-    g.pickup_line = drive_line(city, p, level.spawn_along, pickup_along);
-    g.finish_line = drive_line(city, level.finish_route, posauto_along, level.finish_along);
+    g.pickup_line = drive_line(city, p, level.spawn_along, pickup_along - kPullOverRun);
+    g.pickup_line.push_back(g.pickup.position);
+    g.finish_line = {g.posauto.position};
+    auto rest = drive_line(city, level.finish_route, posauto_along + kMergeRun, level.finish_along);
+    g.finish_line.insert(g.finish_line.end(), rest.begin(), rest.end());
     return g;
 }
 

@@ -80,6 +80,11 @@ inline constexpr float kTruckHitchBehind = 1.6f;  // fifth wheel behind the truc
 inline constexpr float kTrailerKingpinAhead = 3.8f;
 inline constexpr float kTrailerRearBehind = 5.0f;
 inline constexpr float kPickupGap = 6.0f;  // pickup point centre behind the trailer
+// The trailer waits half on the sidewalk, clear of the lane's traffic; the truck pulls over to it
+// and merges back with it.
+inline constexpr float kPullOver = 4.0f;
+inline constexpr float kPullOverRun = 12.0f;  // metres of lane to pull over in
+inline constexpr float kMergeRun = 8.0f;      // metres of lane to merge back in
 inline constexpr float kRightTurnRadius = 9.0f;
 inline constexpr float kLeftTurnRadius = 10.5f;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "level/game_manager.h"
 #include "level/gameplay_hud.h"
@@ -191,7 +193,7 @@ void Autopilot::scan_obstacles(const std::vector<Vec3>& line, Object& truck) {
     auto& physics = PhysicsSystem::of(world());
     for (float ahead : {9.0f, 21.0f, 33.0f}) {
         Vec3 centre = point_at(line, along_ + ahead).position + Vec3{0, 1, 0};
-        overlap_ = physics.overlap_sphere(centre, 7.5f, PhysicsSystem::kAllLayers, false);
+        overlap_ = physics.overlap_sphere(centre, 7.5f, PhysicsSystem::kAllLayers, true);
         for (Collider* c : overlap_) {
             Rigidbody* body = c->attached_rigidbody();
             Object& o = body ? body->object() : c->object();
@@ -207,34 +209,59 @@ void Autopilot::scan_obstacles(const std::vector<Vec3>& line, Object& truck) {
     }
 }
 
-void Autopilot::hold_crossing_traffic(const std::vector<Vec3>& line) {
-    constexpr float kWatchAhead = 40, kNearPath = 14, kTowards = 0.35f, kSameWay = 0.8f;
+const std::vector<Vec3>* Autopilot::current_crossings() const {
+    GameManager* manager = GameManager::instance.get();
+    const int level = manager ? manager->levelno : -1;
+    if (level < 0 || static_cast<std::size_t>(level) >= routes.size()) return nullptr;
+    const AutopilotRoute& route = routes[static_cast<std::size_t>(level)];
+    return leg_ == 0 ? &route.pickup_crossings : &route.finish_crossings;
+}
+
+void Autopilot::reserve_crossing(const std::vector<Vec3>& line,
+                                 const std::vector<Vec3>& crossings) {
+    constexpr float kReserveFrom = 32;  // metres before the crossing's edge
+    constexpr float kClearBehind = 18;  // truck and trailer behind the rear axle, and a margin
+    constexpr float kWatchRadius = 45;  // cars this close to the crossing are looked at
+    constexpr float kCarBraking = 5;
+    constexpr float kSameWay = 0.8f;
+    release_traffic();
+    crossing_busy_ = false;
+    to_crossing_ = 1e9f;
+    const float half = junctionHalfSize;
+    // The first crossing the truck has not yet left with its trailer.
+    const Vec3* next = nullptr;
+    float entry = 0;
+    for (const Vec3& centre : crossings) {
+        float at = project_onto(line, centre, along_ - 2 * kClearBehind, 200).along;
+        if (at + half + kClearBehind > along_) {
+            next = &centre;
+            entry = at - half;
+            break;
+        }
+    }
+    if (!next) return;
+    to_crossing_ = entry - (along_ + kFrontAhead);
     GameManager* manager = GameManager::instance.get();
     TrafficController* traffic = manager ? manager->TrafficComponentObject.get() : nullptr;
-    if (!traffic) return;
+    // Standing still for long, the truck waits for something else: let the others go.
+    if (!traffic || to_crossing_ > kReserveFrom || standing_ > kReleaseAfterStanding) return;
+    const Vec3 way_in = point_at(line, std::max(entry, 0.0f)).direction;
     cars_ = traffic->cars();
-    for (Ref<TrafficCar>& held : held_) {
-        if (TrafficCar* car = held.get()) car->set_held(false);
-    }
-    held_.clear();
     for (TrafficCar* car : cars_) {
-        Vec3 p = flat(car->transform().position());
-        Projection at = project_onto(line, p, along_, kWatchAhead);
-        // One already on the truck's way, or inside a crossing, has to clear it first.
-        if (at.lateral > kNearPath || at.lateral < kCorridorHalfWidth + 1.5f ||
-            car->in_junction()) {
+        Vec3 offset = flat(car->transform().position() - *next);
+        if (offset.length() > kWatchRadius) continue;
+        const float outside = std::max(std::abs(offset.x), std::abs(offset.z)) - half;
+        if (car->in_junction() || outside < 0.5f) {
+            crossing_busy_ = true;  // it has to clear first
             continue;
         }
-        LinePoint nearest = point_at(line, at.along);
         Vec3 heading = flat(car->transform().forward()).normalized();
-        Vec3 to_path = flat(nearest.position) - p;
-        bool heads_across =
-            to_path.length() > 0.5f && dot(heading, to_path.normalized()) > kTowards;
-        bool same_way = dot(heading, nearest.direction) > kSameWay;
-        if (heads_across && !same_way) {
-            car->set_held(true);
-            held_.emplace_back(car);
-        }
+        const bool towards = dot(heading, offset) < 0;
+        const bool same_way = dot(heading, way_in) > kSameWay;
+        const float stopping = car->speed() * car->speed() / (2 * kCarBraking) + 1;
+        if (!towards || same_way || stopping > outside) continue;
+        car->set_held(true);
+        held_.emplace_back(car);
     }
 }
 
@@ -308,8 +335,9 @@ void Autopilot::fixed_update() {
     }
     start_engine_and_gear(*truck);
     steer(*truck, *line);
+    standing_ = std::abs(truck->speed_kmh()) < 2 ? standing_ + time().fixed_delta_time() : 0;
     if (steps_++ % kScanEverySteps == 0) {
-        hold_crossing_traffic(*line);
+        if (const auto* crossings = current_crossings()) reserve_crossing(*line, *crossings);
         scan_obstacles(*line, *truck_object);
     }
     // Stop with the front over the end of the leg (the pickup point, or inside the finish).
@@ -321,8 +349,27 @@ void Autopilot::fixed_update() {
         float room = std::max(obstacle_gap_ - kStopGap, 0.0f);
         wanted = std::min(wanted, std::sqrt(2 * kObstacleBraking * room));
     }
+    if (crossing_busy_ && to_crossing_ > -1) {
+        // Wait at the edge of a crossing that a car is still inside.
+        wanted =
+            std::min(wanted, std::sqrt(2 * kObstacleBraking * std::max(to_crossing_ - 1, 0.0f)));
+    }
     target_speed_ = wanted;
     control_speed(*truck, wanted);
+    if (steps_ % kReportEverySteps == 0) report(*truck, *line);
+}
+
+void Autopilot::report(VehicleController& truck, const std::vector<Vec3>& line) {
+    Vec3 p = truck.transform().position();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "autopilot: leg %d at %.0f of %.0f m (%.1f, %.1f), %.0f km/h, wants %.0f, "
+                  "nearest ahead %s",
+                  leg_, along_, length_of(line), p.x, p.z, truck.speed_kmh(), target_speed_ * 3.6f,
+                  obstacle_gap_ < 1e8f
+                      ? (std::to_string(static_cast<int>(obstacle_gap_)) + " m").c_str()
+                      : "none");
+    log().debug(text);
 }
 
 // ---- hooks -----------------------------------------------------------------------------------

@@ -26,6 +26,9 @@ class TrafficCar;
 struct AutopilotRoute {
     std::vector<Vec3> pickup;
     std::vector<Vec3> finish;
+    // Centres of the crossings each leg drives through.
+    std::vector<Vec3> pickup_crossings;
+    std::vector<Vec3> finish_crossings;
 };
 
 class Autopilot : public Component {
@@ -38,9 +41,13 @@ class Autopilot : public Component {
     static constexpr float kRearAxleBehind = 1.65f;
     static constexpr float kTruckFront = 3.4f;
     static constexpr float kCorridorHalfWidth = 2.6f;
-    static constexpr int kScanEverySteps = 4;  // obstacle scan rate, in fixed steps
+    static constexpr int kScanEverySteps = 4;          // obstacle scan rate, in fixed steps
+    static constexpr int kReportEverySteps = 100;      // a debug line every 2 s of driving
+    static constexpr float kReleaseAfterStanding = 6;  // seconds
+    static constexpr float kJunctionHalf = 7;          // half the side of a crossing box
 
     std::vector<AutopilotRoute> routes;  // by level index
+    float junctionHalfSize = kJunctionHalf;
 
     // Which leg it follows now: 0 to the pickup, 1 to the finish, -1 when there is nothing.
     int leg() const { return leg_; }
@@ -63,16 +70,22 @@ class Autopilot : public Component {
     float corner_speed(const std::vector<Vec3>& line, float s) const;
     void scan_obstacles(const std::vector<Vec3>& line, Object& truck);
     void hold(VehicleController& truck);
-    // Cars heading across the stretch ahead wait until the truck has passed (it drives like a
-    // vehicle with the right of way; the traffic gives way to one only once it is ahead).
-    void hold_crossing_traffic(const std::vector<Vec3>& line);
+    void report(VehicleController& truck, const std::vector<Vec3>& line);
+    // The crossing ahead is the truck's: cars coming to it wait until truck and trailer have
+    // crossed (the traffic gives way only to what is already in front of it). The truck itself
+    // waits at the crossing's edge while a car is still inside.
+    void reserve_crossing(const std::vector<Vec3>& line, const std::vector<Vec3>& crossings);
     void release_traffic();
+    const std::vector<Vec3>* current_crossings() const;
 
     int leg_ = -1;
     int last_leg_ = -2;
     float along_ = 0;  // arc length of the truck on its line
     float target_speed_ = 0;
     float obstacle_gap_ = 1e9f;
+    float standing_ = 0;        // seconds the truck has stood while it wants to drive
+    float to_crossing_ = 1e9f;  // metres from the front to the reserved crossing's edge
+    bool crossing_busy_ = false;
     int steps_ = 0;
     Ref<VehicleController> driven_;
     std::vector<Collider*> overlap_;

@@ -12,6 +12,7 @@
 #include "platform/tween_render.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "world/cameras.h"
 
 namespace tg {
 
@@ -202,26 +203,17 @@ void GameManager::LevelFail() {
 }
 
 void GameManager::EngineStartbtnAndsound() {
-    SetShakeEnabled(true);
+    if (Object* shake = camshake.get()) {
+        if (auto* start = shake->get_component<CameraShake>()) start->set_enabled(true);
+    }
     invoke("Shakefalse", kShakeTime, [this] { Shakefalse(); });
 }
 
 void GameManager::Shakefalse() {
-    SetShakeEnabled(false);
-    if (Object* shake = camshake.get()) {
-        if (auto* shaker = shake->get_component<CameraShaker>()) shaker->set_enabled(false);
-    }
-}
-
-void GameManager::SetShakeEnabled(bool on) {
-    // The engine-start shake component comes with the camera package; until then the shaker
-    // of the same object is what runs.
-    if (Object* shake = camshake.get()) {
-        if (auto* shaker = shake->get_component<CameraShaker>()) {
-            shaker->set_enabled(true);
-            if (on) shaker->shake_once(2.5f, 5, 0.5f, 0.5f);
-        }
-    }
+    Object* shake = camshake.get();
+    if (!shake) return;
+    if (auto* start = shake->get_component<CameraShake>()) start->set_enabled(false);
+    if (auto* shaker = shake->get_component<CameraShaker>()) shaker->set_enabled(false);
 }
 
 void GameManager::SetDrivingCameraFollow(float distance, float height) {

@@ -94,7 +94,6 @@ class GameManager : public Component {
     void MapRoute();
     void WeatherChange();
     void Shakefalse();
-    void SetShakeEnabled(bool on);
     void PlaceFinishPoint(const LevelsData& level);
     TemplatePtr TrailerTemplateFor(const LevelsData& level) const;
     void ApplyFarClip(float distance);

@@ -150,12 +150,17 @@ void Camera::awake() {
 Bounds Renderer::bounds() const {
     const Bounds local = local_bounds();
     const Transform& t = transform();
-    Bounds out{t.transform_point(local.center), {}};
+    // The world pose once, not once per corner (each reading walks the parents).
+    const Vec3 position = t.position();
+    const Quat rotation = t.rotation();
+    const Vec3 size = t.lossy_scale();
+    auto to_world = [&](Vec3 p) { return position + rotation * scale(size, p); };
+    Bounds out{to_world(local.center), {}};
     for (int corner = 0; corner < 8; ++corner) {
         Vec3 offset{corner & 1 ? local.extents.x : -local.extents.x,
                     corner & 2 ? local.extents.y : -local.extents.y,
                     corner & 4 ? local.extents.z : -local.extents.z};
-        out.encapsulate(t.transform_point(local.center + offset));
+        out.encapsulate(to_world(local.center + offset));
     }
     return out;
 }
