@@ -7,10 +7,11 @@
 
 #include "app/autoplay.h"
 #include "app/script_driver.h"
+#include "app/window_mode.h"
 #include "content/scenes.h"
 #include "engine/prefs_file.h"
-#include "engine/sdk/install.h"
 #include "engine/presentation.h"
+#include "engine/sdk/install.h"
 #include "engine/ui/install.h"
 #include "engine/world_systems.h"
 #include "platform/physics.h"
@@ -63,6 +64,10 @@ void boot(World& world, const Options& options) {
     }
 }
 
+void print_stats(const WindowMode& window) {
+    std::printf("%s; peak memory %.0f MB\n", window.stats().summary().c_str(), peak_memory_mb());
+}
+
 }  // namespace
 
 int run(const Options& options) {
@@ -99,7 +104,27 @@ int run(const Options& options) {
     file.load(world.prefs());
     apply_presets(options, world.prefs());
     world.add_system<PrefsPersistence>(file);
-    sdk::install_sdk_simulators(world, {data_dir, {}, options.ads_test_mode, options.ads_debug, {}});
+
+    std::unique_ptr<WindowMode> window;
+    if (!options.autoplay && wants_window(options, display_available())) {
+        std::string why;
+        window = WindowMode::open(world, options, data_dir / "screenshots", &why);
+        if (!window && options.window) {
+            std::fprintf(stderr, "truckgame: --window: no window could be opened: %s\n",
+                         why.c_str());
+            return kExitNoWindow;
+        }
+        if (!window)
+            std::fprintf(stderr, "truckgame: no window (%s); running headless\n", why.c_str());
+    }
+    sdk::SdkSetup ads{data_dir, {}, options.ads_test_mode, options.ads_debug, {}};
+    if (window) {
+        // In a window the player closes a test ad, and sees it drawn.
+        ads.settings.ads.auto_close = false;
+        ads.settings.ads.placeholders = true;
+        ads.settings.ads.screen_width = window->width();
+    }
+    sdk::install_sdk_simulators(world, ads);
 
     report_scene_loads(world);
     if (options.autoplay) {
@@ -113,9 +138,18 @@ int run(const Options& options) {
     }
     boot(world, options);
     if (script) {
-        int result = ScriptDriver(world, std::cout, std::cerr).run(*script);
+        ScriptDriver driver(world, std::cout, std::cerr);
+        if (window) driver.set_frontend(window->script_frontend());
+        int result = driver.run(*script);
         file.flush(world.prefs());
+        if (window && options.stats) print_stats(*window);
         return result;
+    }
+    if (window) {
+        window->run(options.frames);
+        file.flush(world.prefs());
+        if (options.stats) print_stats(*window);
+        return kExitOk;
     }
 
     const int frames = options.frames.value_or(kDefaultHeadlessFrames);

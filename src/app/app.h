@@ -9,6 +9,7 @@ enum ExitCode : int {
     kExitExpectationFailed = 1,
     kExitUsage = 2,
     kExitDataDir = 3,
+    kExitNoWindow = 3,  // --window, and no window could be opened
 };
 
 int run(const Options& options);

@@ -45,16 +45,17 @@ bool parse_pref(const std::string& spec, std::pair<std::string, Prefs::Value>& o
 const char* usage() {
     return "Usage: truckgame [options]\n"
            "  --headless             run without a window (also when no display exists)\n"
-           "  --window               open a window\n"
+           "  --window               open a window (exit 3 when none can be opened)\n"
            "  --fullscreen           open the window full screen\n"
+           "  --stats                print frame times and peak memory at exit (windowed)\n"
            "  --data-dir DIR         keep saved progress in DIR\n"
            "  --scene N              start the game, then load build index N (0, 1, 2)\n"
            "  --pref KEY=INT         preset an integer preference before start\n"
            "  --pref KEY=text:VALUE  preset a text preference before start\n"
            "  --memory-mb N          pretend the device has N MB of memory\n"
            "  --seed N               random seed for simulated services\n"
-           "  --frames N             run N frames, then exit (headless)\n"
-           "  --script FILE          run a scenario script (headless)\n"
+           "  --frames N             run N frames, then exit\n"
+           "  --script FILE          run a scenario script\n"
            "  --autoplay             play one level by itself\n"
            "  --log                  keep log output on\n"
            "  --ads-debug            log what the ad services do\n"
@@ -92,6 +93,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             o.window = true;
         } else if (flag == "--fullscreen") {
             o.fullscreen = true;
+        } else if (flag == "--stats") {
+            o.stats = true;
         } else if (flag == "--data-dir") {
             if (auto v = value("a directory")) {
                 if (v->empty()) error = "--data-dir needs a directory";

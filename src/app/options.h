@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     bool window = false;
     bool fullscreen = false;
+    bool stats = false;              // frame times and peak memory printed at exit (windowed)
     std::filesystem::path data_dir;  // empty: the player's data directory
     std::optional<int> scene;
     std::vector<std::pair<std::string, Prefs::Value>> preset_prefs;

@@ -248,14 +248,21 @@ Object* ScriptDriver::find(const std::string& path, std::optional<Failure>& fail
 
 // ---- time --------------------------------------------------------------------------------
 
+void ScriptDriver::step() {
+    if (frontend_.step)
+        frontend_.step();
+    else
+        world_.step();
+}
+
 std::optional<ScriptDriver::Failure> ScriptDriver::frames(int n) {
-    for (int i = 0; i < n && !world_.device().quit_requested(); ++i) world_.step();
+    for (int i = 0; i < n && !world_.device().quit_requested(); ++i) step();
     return std::nullopt;
 }
 
 std::optional<ScriptDriver::Failure> ScriptDriver::wait(double seconds) {
     const double until = world_.time().real_time() + seconds - 1e-9;
-    while (world_.time().real_time() < until && !world_.device().quit_requested()) world_.step();
+    while (world_.time().real_time() < until && !world_.device().quit_requested()) step();
     return std::nullopt;
 }
 
@@ -274,7 +281,7 @@ std::optional<ScriptDriver::Failure> ScriptDriver::wait_until_active(const Comma
             return Failure{"expected " + c.path + " to be " + wanted + " within " +
                            number_text(c.number) + " s, got " + got};
         }
-        world_.step();
+        step();
     }
 }
 
@@ -287,7 +294,7 @@ std::optional<ScriptDriver::Failure> ScriptDriver::wait_until_ads_idle(const Com
             return Failure{"expected the ads to be idle within " + number_text(c.number) +
                            " s, got an ad countdown or a full-screen ad still up"};
         }
-        world_.step();
+        step();
     }
     return std::nullopt;
 }
@@ -354,12 +361,19 @@ std::optional<ScriptDriver::Failure> ScriptDriver::press(const Command& c) {
     if (std::string why = unreachable(*target, true); !why.empty()) {
         return Failure{"expected " + c.path + " to be pressable, got " + why};
     }
-    UiSystem& ui = UiSystem::of(world_);
-    Vec2 at = screen_rect_of(*target).center();
-    ui.queue_pointer(PointerAction::Down, at);
-    ui.queue_pointer(PointerAction::Up, at);
-    world_.step();
+    click(screen_rect_of(*target).center());
+    step();
     return std::nullopt;
+}
+
+void ScriptDriver::click(Vec2 screen) {
+    if (frontend_.click) {
+        frontend_.click(screen);
+        return;
+    }
+    UiSystem& ui = UiSystem::of(world_);
+    ui.queue_pointer(PointerAction::Down, screen);
+    ui.queue_pointer(PointerAction::Up, screen);
 }
 
 std::optional<ScriptDriver::Failure> ScriptDriver::type(const Command& c) {
@@ -372,7 +386,7 @@ std::optional<ScriptDriver::Failure> ScriptDriver::type(const Command& c) {
         return Failure{"expected " + c.path + " to take typing, got " + why};
     }
     UiSystem::of(world_).queue_type(*field, c.text);
-    world_.step();
+    step();
     return std::nullopt;
 }
 
@@ -387,13 +401,13 @@ std::optional<ScriptDriver::Failure> ScriptDriver::drag(const Command& c) {
     const Vec2 from = screen_rect_of(*target).center();
     const Vec2 by{static_cast<float>(c.number), static_cast<float>(c.number2)};
     ui.queue_pointer(PointerAction::Down, from);
-    world_.step();
+    step();
     for (int i = 1; i <= kDragSteps; ++i) {
         ui.queue_pointer(PointerAction::Move, from + by * (static_cast<float>(i) / kDragSteps));
-        world_.step();
+        step();
     }
     ui.queue_pointer(PointerAction::Up, from + by);
-    world_.step();
+    step();
     return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Runs a scenario script against a booted world, headless: advances frames, presses buttons
-// through the UI's own hit-testing, and checks expectations. The first expectation that does
-// not hold stops the run with "FILE:LINE: expected ..., got ...".
+// Runs a scenario script against a booted world: advances frames, presses buttons through the
+// UI's own hit-testing, and checks expectations. The first expectation that does not hold stops
+// the run with "FILE:LINE: expected ..., got ...". Headless by default; a window hands the
+// driver its own frame step (each frame drawn) and its own click (a mouse press at the spot).
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -27,7 +29,15 @@ class ScriptDriver {
   public:
     enum Result : int { kPassed = 0, kFailed = 1, kBadScript = 2 };
 
+    // How a frame is run and how a press at a screen point (pixels, y up) is made.
+    struct Frontend {
+        std::function<void()> step;
+        std::function<void(Vec2 screen)> click;
+    };
+
     ScriptDriver(World& world, std::ostream& out, std::ostream& err);
+    // Replaces the headless frame step and click; an empty function keeps the headless one.
+    void set_frontend(Frontend frontend) { frontend_ = std::move(frontend); }
     Result run(const Script& script);
 
   private:
@@ -37,6 +47,8 @@ class ScriptDriver {
     };
     // Each returns a failure, or nothing when the command did what it should.
     std::optional<Failure> execute(const Command& c);
+    void step();
+    void click(Vec2 screen);
     std::optional<Failure> frames(int n);
     std::optional<Failure> wait(double seconds);
     std::optional<Failure> wait_until_active(const Command& c);
@@ -66,6 +78,7 @@ class ScriptDriver {
     std::ostream& err_;
     std::size_t sounds_seen_ = 0;
     std::size_t ads_seen_ = 0;
+    Frontend frontend_;
 };
 
 }  // namespace tg::app

@@ -1,0 +1,210 @@
+#include "app/window_mode.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "engine/sdk/install.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace tg::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+double percentile(std::vector<double> sorted, double fraction) {
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
+    return sorted[at];
+}
+
+// "truckgame-20261223-095524-1.png": when it was taken, and the how-manieth of this run.
+std::string screenshot_name(int number) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return "truckgame-" + std::string(stamp) + "-" + std::to_string(number) + ".png";
+}
+
+}  // namespace
+
+bool display_available() {
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+bool wants_window(const Options& options, bool display) {
+    if (options.window) return true;
+    return !options.headless && display;
+}
+
+// ---- FrameStats ---------------------------------------------------------------------------
+
+void FrameStats::record(double seconds) {
+    if (skipped_ < kWarmUpFrames) {
+        ++skipped_;
+        return;
+    }
+    times_.push_back(seconds);
+}
+
+std::string FrameStats::summary() const {
+    if (times_.empty()) return "frame time: too few frames to tell";
+    auto ms = [](double s) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f ms", s * 1000);
+        return std::string(text);
+    };
+    std::ostringstream out;
+    out << "frame time: median " << ms(percentile(times_, 0.5)) << ", 90th percentile "
+        << ms(percentile(times_, 0.9)) << ", max " << ms(percentile(times_, 1.0)) << " over "
+        << times_.size() << " frames";
+    return out.str();
+}
+
+double peak_memory_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// ---- WindowMode ---------------------------------------------------------------------------
+
+std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& options,
+                                             std::filesystem::path screenshot_dir,
+                                             std::string* error) {
+    gl::WindowOptions window;
+    window.fullscreen = options.fullscreen;
+    auto frontend = gl::WindowedFrontend::open(world, window, error);
+    if (!frontend) return nullptr;
+    std::unique_ptr<WindowMode> mode(
+        new WindowMode(world, std::move(frontend), std::move(screenshot_dir)));
+    WindowMode* self = mode.get();
+    ScriptHooks::of(world).screenshot = [self](const std::string& file) {
+        return self->screenshot(file);
+    };
+    return mode;
+}
+
+WindowMode::WindowMode(World& world, std::unique_ptr<gl::WindowedFrontend> frontend,
+                       std::filesystem::path screenshot_dir)
+    : world_(world),
+      frontend_(std::move(frontend)),
+      screenshot_dir_(std::move(screenshot_dir)),
+      hud_keys_(world) {}
+
+WindowMode::~WindowMode() {
+    ScriptHooks::of(world_).screenshot = nullptr;
+}
+
+void WindowMode::frame(double real_dt) {
+    const Clock::time_point started = Clock::now();
+    if (last_frame_start_) {
+        stats_.record(std::chrono::duration<double>(started - *last_frame_start_).count());
+    }
+    last_frame_start_ = started;
+    for (const gl::WindowEvent& e : frontend_->begin_frame()) handle(e);
+    world_.step(real_dt);
+    frontend_->end_frame();
+    if (player_screenshot_) report_player_screenshot();
+}
+
+void WindowMode::run(std::optional<int> frames) {
+    double dt = 1.0 / world_.device().effective_frame_rate();
+    Clock::time_point previous = Clock::now();
+    for (int n = 0; !frames || n < *frames; ++n) {
+        if (world_.device().quit_requested()) break;
+        frame(dt);
+        const Clock::time_point now = Clock::now();
+        dt = std::chrono::duration<double>(now - previous).count();
+        previous = now;
+    }
+}
+
+void WindowMode::handle(const gl::WindowEvent& e) {
+    switch (e.type) {
+        case gl::WindowEventType::quit:
+            world_.device().quit();
+            break;
+        case gl::WindowEventType::background:
+            sdk::report_app_state(world_, AppState::Background);
+            break;
+        case gl::WindowEventType::foreground:
+            sdk::report_app_state(world_, AppState::Foreground);
+            break;
+        case gl::WindowEventType::key_down:
+            if (e.repeat) break;
+            if (e.scancode == "F12") {
+                save_screenshot_for_player();
+            } else if (!UiSystem::of(world_).focused_field()) {
+                hud_keys_.press(e.scancode);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+ScriptDriver::Frontend WindowMode::script_frontend() {
+    return {[this] { frame(1.0 / world_.device().effective_frame_rate()); },
+            [this](Vec2 screen) { click_at(screen); }};
+}
+
+// The mouse moves to the spot and clicks, as the window would report it: pixels from the top.
+void WindowMode::click_at(Vec2 screen) {
+    const Vec2 at{screen.x, static_cast<float>(height()) - screen.y};
+    std::vector<gl::WindowEvent> events(3);
+    events[0].type = gl::WindowEventType::pointer_move;
+    events[1].type = gl::WindowEventType::pointer_down;
+    events[2].type = gl::WindowEventType::pointer_up;
+    for (gl::WindowEvent& e : events) {
+        e.position = at;
+        e.button = 1;
+    }
+    frontend_->input().handle(events, height());
+}
+
+HookError WindowMode::screenshot(const std::string& path) {
+    frontend_->request_screenshot(path);
+    frame(1.0 / world_.device().effective_frame_rate());
+    if (!frontend_->last_screenshot_error().empty()) return frontend_->last_screenshot_error();
+    return std::nullopt;
+}
+
+void WindowMode::save_screenshot_for_player() {
+    std::error_code ec;
+    std::filesystem::create_directories(screenshot_dir_, ec);
+    if (ec) {
+        world_.log().error("cannot save a screenshot in " + screenshot_dir_.string() + ": " +
+                           ec.message());
+        return;
+    }
+    player_screenshot_ = (screenshot_dir_ / screenshot_name(++screenshots_taken_)).string();
+    frontend_->request_screenshot(*player_screenshot_);
+}
+
+void WindowMode::report_player_screenshot() {
+    const std::string& error = frontend_->last_screenshot_error();
+    if (error.empty()) {
+        std::printf("screenshot saved: %s\n", player_screenshot_->c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "truckgame: %s\n", error.c_str());
+    }
+    player_screenshot_.reset();
+}
+
+}  // namespace tg::app

@@ -1,0 +1,90 @@
+#pragma once
+// The game in a window: whether to open one, and the frames around the world that draw it,
+// hand the window's input on and pass along what the window reports: F12 saves a screenshot,
+// focus and minimising go to the ad SDK's app-state notifier as background and foreground, and
+// the HUD keys press the driving HUD's buttons.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/hud_keys.h"
+#include "app/options.h"
+#include "app/script_driver.h"
+#include "engine/window/windowed_frontend.h"
+#include "platform/script_hooks.h"
+
+namespace tg::app {
+
+// A display to open a window on: DISPLAY or WAYLAND_DISPLAY is set.
+bool display_available();
+// --window always wants one, --headless never, otherwise a window when a display exists.
+bool wants_window(const Options& options, bool display);
+
+// Frame times of a windowed run, for --stats.
+class FrameStats {
+  public:
+    // The first frames load shaders, meshes and textures; they are left out.
+    static constexpr int kWarmUpFrames = 30;
+
+    void record(double seconds);
+    std::size_t count() const { return times_.size(); }
+    // "frame time: median ... ms, 90th percentile ... ms, max ... ms over N frames".
+    std::string summary() const;
+
+  private:
+    int skipped_ = 0;
+    std::vector<double> times_;
+};
+
+// Peak resident memory of this process in MB.
+double peak_memory_mb();
+
+class WindowMode {
+  public:
+    // Opens the window for a world whose systems are installed and whose scenes are not built
+    // yet; null with the reason when no window can be opened. F12 saves screenshots into
+    // `screenshot_dir`.
+    static std::unique_ptr<WindowMode> open(World& world, const Options& options,
+                                            std::filesystem::path screenshot_dir,
+                                            std::string* error);
+    ~WindowMode();
+    WindowMode(const WindowMode&) = delete;
+    WindowMode& operator=(const WindowMode&) = delete;
+
+    // One drawn frame of `real_dt` seconds.
+    void frame(double real_dt);
+    // Frames at the pace of real time until the window is closed or the game quits, or until
+    // `frames` have run.
+    void run(std::optional<int> frames);
+    // The script driver's frames (each of them drawn, at the device's frame rate) and its
+    // presses (a mouse click at the spot, through the window's input).
+    ScriptDriver::Frontend script_frontend();
+    // Saves the next drawn frame as a PNG; empty when it was written, else why not.
+    HookError screenshot(const std::string& path);
+
+    const FrameStats& stats() const { return stats_; }
+    int width() { return frontend_->window().width(); }
+    int height() { return frontend_->window().height(); }
+
+  private:
+    WindowMode(World& world, std::unique_ptr<gl::WindowedFrontend> frontend,
+               std::filesystem::path screenshot_dir);
+    void handle(const gl::WindowEvent& e);
+    void click_at(Vec2 screen);
+    void save_screenshot_for_player();
+    void report_player_screenshot();
+
+    World& world_;
+    std::unique_ptr<gl::WindowedFrontend> frontend_;
+    std::filesystem::path screenshot_dir_;
+    HudKeys hud_keys_;
+    FrameStats stats_;
+    std::optional<std::chrono::steady_clock::time_point> last_frame_start_;
+    int screenshots_taken_ = 0;
+    std::optional<std::string> player_screenshot_;  // F12's, saved at the end of this frame
+};
+
+}  // namespace tg::app
