@@ -271,7 +271,7 @@ Object& build_environment(World& world, const GameplayContent& content) {
 void build_traffic(World& world, GameManager& manager, const CityLayout& city) {
     Object& traffic = world.create_object("TrafficComponentObject");
     auto& controller = traffic.add_component<TrafficController>();
-    controller.settings().budget = 16;
+    controller.settings().budget = 12;
     controller.set_lanes(traffic_lanes(city));
     traffic.set_active(false);
     manager.TrafficComponentObject = &controller;
