@@ -64,6 +64,9 @@ class WindowMode {
     ScriptDriver::Frontend script_frontend();
     // Saves the next drawn frame as a PNG; empty when it was written, else why not.
     HookError screenshot(const std::string& path);
+    // What the game does with one of the window's events, beyond the input handed to the world:
+    // quit, background and foreground, F12 and the HUD keys.
+    void handle(const gl::WindowEvent& e);
 
     const FrameStats& stats() const { return stats_; }
     int width() { return frontend_->window().width(); }
@@ -72,7 +75,6 @@ class WindowMode {
   private:
     WindowMode(World& world, std::unique_ptr<gl::WindowedFrontend> frontend,
                std::filesystem::path screenshot_dir);
-    void handle(const gl::WindowEvent& e);
     void click_at(Vec2 screen);
     void save_screenshot_for_player();
     void report_player_screenshot();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tg::gl {
 
@@ -31,6 +32,15 @@ std::string gl_string(const GlApi& gl, GLenum name) {
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+// SDL falls back to its offscreen driver when no display answers; a window there is never
+// seen. It is taken only when asked for by name (SDL_VIDEODRIVER=offscreen, for rendering tests).
+bool offscreen_unasked() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !asked || !std::strstr(asked, "offscreen");
+}
+
 float axis_value(Sint16 raw) {
     return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
 }
@@ -52,6 +62,8 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
     std::uint32_t wanted = SDL_INIT_VIDEO | (options.controllers ? SDL_INIT_GAMECONTROLLER : 0);
     if (SDL_InitSubSystem(wanted) != 0) return fail(std::string("no display: ") + SDL_GetError());
     subsystems_ = wanted;
+    if (offscreen_unasked())
+        return fail("no display: none answered, and the offscreen video driver shows nothing");
 
     std::uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
