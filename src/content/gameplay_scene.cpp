@@ -366,6 +366,7 @@ void build_level(World& world, GameManager& manager, std::size_t i, const Gamepl
 
     Object& level = world.create_object(indexed("levelData", i), &levels);
     level.set_active(false);
+    manager.levelData.emplace_back(&level);
     const auto& first_line = spec.has_pickup() ? g.pickup_line : g.finish_line;
     manager.startArrow.emplace_back(
         &build_arrows(world, indexed("startArrow", i), level, first_line, looks.first_arrow));
@@ -622,9 +623,9 @@ AutopilotRoute autopilot_route(const CityLayout& city, const LevelGeometry& g) {
         return centres;
     };
     const bool pickup = !g.second_route.empty();
-    return {g.pickup_line, g.finish_line,
-            pickup ? inner_crossings(g.first_route) : std::vector<Vec3>{},
-            inner_crossings(pickup ? g.second_route : g.first_route)};
+    return {
+        g.pickup_line, g.finish_line, pickup ? inner_crossings(g.first_route) : std::vector<Vec3>{},
+        inner_crossings(pickup ? g.second_route : g.first_route), pickup ? kMergeRun + 2 : 0.0f};
 }
 
 }  // namespace

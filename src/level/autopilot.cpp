@@ -265,6 +265,28 @@ void Autopilot::reserve_crossing(const std::vector<Vec3>& line,
     }
 }
 
+bool Autopilot::merge_blocked(const std::vector<Vec3>& line) {
+    constexpr float kLookBack = 35, kBeside = 8, kInLane = 6, kSameWay = 0.8f, kMoving = 1;
+    GameManager* manager = GameManager::instance.get();
+    const int level = manager ? manager->levelno : -1;
+    if (leg_ != 1 || level < 0 || static_cast<std::size_t>(level) >= routes.size()) return false;
+    if (along_ > routes[static_cast<std::size_t>(level)].finish_merge) return false;
+    TrafficController* traffic = manager->TrafficComponentObject.get();
+    if (!traffic) return false;
+    cars_ = traffic->cars();
+    const Vec3 way = point_at(line, along_).direction;
+    for (TrafficCar* car : cars_) {
+        Vec3 p = flat(car->transform().position());
+        Projection at = project_onto(line, p, along_ - kLookBack, kLookBack + kBeside);
+        if (at.lateral > kInLane) continue;
+        if (dot(flat(car->transform().forward()).normalized(), way) < kSameWay) continue;
+        const float behind = along_ - at.along;
+        if (behind < kFrontAhead) return true;                          // beside or just ahead
+        if (behind < kLookBack && car->speed() > kMoving) return true;  // coming up the lane
+    }
+    return false;
+}
+
 void Autopilot::release_traffic() {
     for (Ref<TrafficCar>& held : held_) {
         if (TrafficCar* car = held.get()) car->set_held(false);
@@ -339,6 +361,7 @@ void Autopilot::fixed_update() {
     if (steps_++ % kScanEverySteps == 0) {
         if (const auto* crossings = current_crossings()) reserve_crossing(*line, *crossings);
         scan_obstacles(*line, *truck_object);
+        merge_blocked_ = merge_blocked(*line);
     }
     // Stop with the front over the end of the leg (the pickup point, or inside the finish).
     const float stop_extra = leg_ == 0 ? 0.0f : 2.0f;
@@ -354,6 +377,7 @@ void Autopilot::fixed_update() {
         wanted =
             std::min(wanted, std::sqrt(2 * kObstacleBraking * std::max(to_crossing_ - 1, 0.0f)));
     }
+    if (merge_blocked_) wanted = 0;
     target_speed_ = wanted;
     control_speed(*truck, wanted);
     if (steps_ % kReportEverySteps == 0) report(*truck, *line);

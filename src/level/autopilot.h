@@ -29,6 +29,8 @@ struct AutopilotRoute {
     // Centres of the crossings each leg drives through.
     std::vector<Vec3> pickup_crossings;
     std::vector<Vec3> finish_crossings;
+    // Metres at the start of the finish leg where the truck merges from the kerb into the lane.
+    float finish_merge = 0;
 };
 
 class Autopilot : public Component {
@@ -77,6 +79,8 @@ class Autopilot : public Component {
     void reserve_crossing(const std::vector<Vec3>& line, const std::vector<Vec3>& crossings);
     void release_traffic();
     const std::vector<Vec3>* current_crossings() const;
+    // Merging from the kerb: is a car coming up the lane, or beside the truck?
+    bool merge_blocked(const std::vector<Vec3>& line);
 
     int leg_ = -1;
     int last_leg_ = -2;
@@ -86,6 +90,7 @@ class Autopilot : public Component {
     float standing_ = 0;        // seconds the truck has stood while it wants to drive
     float to_crossing_ = 1e9f;  // metres from the front to the reserved crossing's edge
     bool crossing_busy_ = false;
+    bool merge_blocked_ = false;
     int steps_ = 0;
     Ref<VehicleController> driven_;
     std::vector<Collider*> overlap_;
