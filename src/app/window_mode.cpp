@@ -58,20 +58,27 @@ void FrameStats::record(double seconds) {
         ++skipped_;
         return;
     }
-    times_.push_back(seconds);
+    all_.push_back(seconds);
+    interval_.push_back(seconds);
 }
 
-std::string FrameStats::summary() const {
-    if (times_.empty()) return "frame time: too few frames to tell";
+std::string FrameStats::take_interval() {
+    std::string text = summary_of(interval_);
+    interval_.clear();
+    return text;
+}
+
+std::string FrameStats::summary_of(const std::vector<double>& times) {
+    if (times.empty()) return "frame time: too few frames to tell";
     auto ms = [](double s) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f ms", s * 1000);
         return std::string(text);
     };
     std::ostringstream out;
-    out << "frame time: median " << ms(percentile(times_, 0.5)) << ", 90th percentile "
-        << ms(percentile(times_, 0.9)) << ", max " << ms(percentile(times_, 1.0)) << " over "
-        << times_.size() << " frames";
+    out << "frame time: median " << ms(percentile(times, 0.5)) << ", 90th percentile "
+        << ms(percentile(times, 0.9)) << ", max " << ms(percentile(times, 1.0)) << " over "
+        << times.size() << " frames";
     return out.str();
 }
 
@@ -88,10 +95,12 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
                                              std::string* error) {
     gl::WindowOptions window;
     window.fullscreen = options.fullscreen;
+    window.paced = !options.unpaced;
     auto frontend = gl::WindowedFrontend::open(world, window, error);
     if (!frontend) return nullptr;
     std::unique_ptr<WindowMode> mode(
         new WindowMode(world, std::move(frontend), std::move(screenshot_dir)));
+    mode->stats_on_ = options.stats;
     WindowMode* self = mode.get();
     ScriptHooks::of(world).screenshot = [self](const std::string& file) {
         return self->screenshot(file);
@@ -112,8 +121,13 @@ WindowMode::~WindowMode() {
 
 void WindowMode::frame(double real_dt) {
     const Clock::time_point started = Clock::now();
-    if (last_frame_start_) {
+    if (stats_on_ && last_frame_start_) {
         stats_.record(std::chrono::duration<double>(started - *last_frame_start_).count());
+        if (stats_.interval_full()) {
+            std::printf("[frame %lld] %s\n", static_cast<long long>(world_.time().frame_count()),
+                        stats_.take_interval().c_str());
+            std::fflush(stdout);
+        }
     }
     last_frame_start_ = started;
     for (const gl::WindowEvent& e : frontend_->begin_frame()) handle(e);

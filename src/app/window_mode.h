@@ -23,20 +23,29 @@ bool display_available();
 // --window always wants one, --headless never, otherwise a window when a display exists.
 bool wants_window(const Options& options, bool display);
 
-// Frame times of a windowed run, for --stats.
+// Frame times of a windowed run, for --stats: from the start of one frame to the start of the
+// next, as the player sees them.
 class FrameStats {
   public:
     // The first frames load shaders, meshes and textures; they are left out.
     static constexpr int kWarmUpFrames = 30;
+    // Reported as they pass, so that one part of a run can be told from another.
+    static constexpr std::size_t kIntervalFrames = 300;
 
     void record(double seconds);
-    std::size_t count() const { return times_.size(); }
+    std::size_t count() const { return all_.size(); }
+    bool interval_full() const { return interval_.size() >= kIntervalFrames; }
+    // The summary of the frames since the last interval taken, and a new interval begun.
+    std::string take_interval();
     // "frame time: median ... ms, 90th percentile ... ms, max ... ms over N frames".
-    std::string summary() const;
+    std::string summary() const { return summary_of(all_); }
 
   private:
+    static std::string summary_of(const std::vector<double>& times);
+
     int skipped_ = 0;
-    std::vector<double> times_;
+    std::vector<double> all_;
+    std::vector<double> interval_;
 };
 
 // Peak resident memory of this process in MB.
@@ -46,7 +55,7 @@ class WindowMode {
   public:
     // Opens the window for a world whose systems are installed and whose scenes are not built
     // yet; null with the reason when no window can be opened. F12 saves screenshots into
-    // `screenshot_dir`.
+    // `screenshot_dir`. With --stats each interval of frames prints its frame times.
     static std::unique_ptr<WindowMode> open(World& world, const Options& options,
                                             std::filesystem::path screenshot_dir,
                                             std::string* error);
@@ -84,6 +93,7 @@ class WindowMode {
     std::filesystem::path screenshot_dir_;
     HudKeys hud_keys_;
     FrameStats stats_;
+    bool stats_on_ = false;  // --stats: frame times kept and printed
     std::optional<std::chrono::steady_clock::time_point> last_frame_start_;
     int screenshots_taken_ = 0;
     std::optional<std::string> player_screenshot_;  // F12's, saved at the end of this frame

@@ -104,7 +104,8 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
     if (!gl_.load(context_.profile, &load_error)) return fail(load_error);
     context_.version = gl_string(gl_, GL_VERSION);
     context_.renderer = gl_string(gl_, GL_RENDERER);
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    paced_ = options.paced;
+    SDL_GL_SetSwapInterval(options.vsync && paced_ ? 1 : 0);
 
     renderer_ = std::make_unique<Renderer>(gl_);
     std::string init_error;
@@ -314,7 +315,7 @@ bool WindowBackend::screenshot(const std::string& path, std::string* error) cons
 }
 
 void WindowBackend::pace(int frames_per_second) {
-    if (frames_per_second <= 0) {
+    if (frames_per_second <= 0 || !paced_) {
         last_frame_counter_ = SDL_GetPerformanceCounter();
         return;
     }

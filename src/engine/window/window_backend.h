@@ -34,6 +34,7 @@ struct WindowOptions {
     bool hidden = false;      // for rendering tests and screenshots
     bool controllers = true;  // open game controllers as they are connected
     bool force_es = false;    // OpenGL ES 3.0 even where desktop core exists (as on phones)
+    bool paced = true;        // false: frames as fast as they come (to measure their cost)
 };
 
 enum class WindowEventType {
@@ -131,6 +132,7 @@ class WindowBackend {
     int drawable_w_ = 0, drawable_h_ = 0;
     int window_w_ = 0, window_h_ = 0;
     bool quit_requested_ = false;
+    bool paced_ = true;
     bool focused_ = true, minimized_ = false, in_background_ = false;
     std::uint64_t last_frame_counter_ = 0;
 };
