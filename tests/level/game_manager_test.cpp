@@ -4,6 +4,8 @@
 #include "level/game_manager.h"
 
 #include "content/levels.h"
+#include "level/gameplay_hud.h"
+#include "level/route_guidance.h"
 #include "level_fixture.h"
 #include "platform/fx.h"
 #include "platform/render.h"
@@ -150,6 +152,42 @@ TEST_F(GameManagerTest, EngineStartShakeLastsTwoSecondsFromTheFirstPress) {
     run_seconds(1.05);
     EXPECT_FALSE(shake->enabled());
     EXPECT_FALSE(camera.get_component<CameraShaker>()->enabled());
+}
+
+TEST_F(GameManagerTest, HudPressesDriveTheSpawnedTruck) {
+    start_level(0);
+    drive_off();
+    CustomGamePlayCanvas& hud = *CustomGamePlayCanvas::instance;
+    VehicleController& truck = *manager().SelectedPlayerTruck->get_component<VehicleController>();
+    hud.EngineButton->on_click.raise();
+    EXPECT_TRUE(truck.engine_on());
+    hud.ForwardGearButton->on_click.raise();
+    EXPECT_EQ(truck.gear(), Gear::Forward);
+    hud.ReverseGearButton->on_click.raise();
+    EXPECT_EQ(truck.gear(), Gear::Reverse);
+    hud.HeadLightButton->on_click.raise();
+    EXPECT_EQ(truck.head_lights(), HeadLightMode::On);
+    hud.LeftIndicatorButton->on_click.raise();
+    EXPECT_TRUE(truck.left_indicator());
+    hud.HazzardButton->on_click.raise();
+    EXPECT_TRUE(truck.hazard());
+}
+
+TEST_F(GameManagerTest, VoicePromptsAtTheTurnsSayWhichWayTheRouteTurns) {
+    start_level(0);
+    drive_off();
+    std::vector<DirectionVoType> spoken;
+    for (auto* point : manager().levelData[0]->get_components_in_children<DirectionVOHandler>()) {
+        spoken.push_back(point->DirectionVoTypeObject);
+    }
+    // Level 0: up the street, right at the trailer's street; from the trailer, left.
+    const std::vector<DirectionVoType> expected = {
+        DirectionVoType::LetsGetStarted, DirectionVoType::TurnRight, DirectionVoType::DriveSafe,
+        DirectionVoType::TurnLeft};
+    EXPECT_EQ(spoken, expected);
+    const auto& level = content::gameplay_content(world).levels[0];
+    EXPECT_EQ(content::turn_at(level.pickup_route, 2), -1);
+    EXPECT_EQ(content::turn_at(level.finish_route, 2), 1);
 }
 
 TEST(LevelData, ShippedLevelsAndTrucksLoad) {
