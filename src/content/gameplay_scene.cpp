@@ -276,6 +276,7 @@ void build_traffic(World& world, GameManager& manager, const CityLayout& city) {
     traffic.set_active(false);
     manager.TrafficComponentObject = &controller;
     Object& scene_object = world.create_object("TrafficSceneObject");
+    build_pedestrians(world, scene_object, city, manager.DrivingCamera.get());
     scene_object.set_active(false);
     manager.TrafficSceneObject = &scene_object;
 }
@@ -664,7 +665,6 @@ void build_gameplay_scene(World& world) {
     manager.EnvironmentObject = &build_environment(world, c);
     Object& gameplay = build_driving(world, manager, ui, c);
     manager.GameplayData = &gameplay;
-    build_pedestrians(world, *manager.EnvironmentObject, c.city(), manager.DrivingCamera.get());
     manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);
     manager.snowy = &build_precipitation(world, "snowy", *manager.DrivingCameraObject(), true);
 
