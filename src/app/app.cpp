@@ -131,6 +131,7 @@ int run(const Options& options) {
         Options play = options;
         if (!play.scene) play.scene = content::kGameplayScene;
         request_autoplay(world);
+        world.log().set_output_enabled(false);  // as the start-up scene does; --log keeps it
         boot(world, play);
         int result = run_autoplay(world, std::cout, std::cerr);
         file.flush(world.prefs());
