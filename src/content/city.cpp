@@ -8,6 +8,14 @@ namespace tg::content {
 
 namespace {
 
+const Color kFacadeColors[] = {
+    Color::rgba8(176, 164, 148), Color::rgba8(150, 160, 172), Color::rgba8(190, 178, 160),
+    Color::rgba8(128, 118, 112), Color::rgba8(196, 190, 182), Color::rgba8(140, 150, 140),
+    Color::rgba8(170, 130, 110), Color::rgba8(120, 132, 150),
+};
+
+}  // namespace
+
 Vec3 heading_vector(Heading h) {
     switch (h) {
         case Heading::North:
@@ -21,19 +29,6 @@ Vec3 heading_vector(Heading h) {
     }
     return {0, 0, 1};
 }
-
-// Right of a heading, looking down from above with +x east and +z north.
-Vec3 right_of(Vec3 forward) {
-    return {forward.z, 0, -forward.x};
-}
-
-const Color kFacadeColors[] = {
-    Color::rgba8(176, 164, 148), Color::rgba8(150, 160, 172), Color::rgba8(190, 178, 160),
-    Color::rgba8(128, 118, 112), Color::rgba8(196, 190, 182), Color::rgba8(140, 150, 140),
-    Color::rgba8(170, 130, 110), Color::rgba8(120, 132, 150),
-};
-
-}  // namespace
 
 CityLayout::CityLayout(const CitySettings& settings) : settings_(settings) {
     place_buildings();

@@ -89,6 +89,13 @@ class CityLayout {
     std::vector<Lane> lanes_;
 };
 
+// Unit vector of a heading, and the direction to the right of a forward direction (looking
+// down with +x east and +z north).
+Vec3 heading_vector(Heading h);
+inline Vec3 right_of(Vec3 forward) {
+    return {forward.z, 0, -forward.x};
+}
+
 // Turns of a route: +1 left, -1 right, 0 straight, per inner crossing.
 int turn_at(const std::vector<Crossing>& route, std::size_t index);
 

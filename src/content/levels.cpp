@@ -21,24 +21,6 @@ constexpr float kArcStepDegrees = 10;
 constexpr float kTurnPromptBefore = 16;  // metres before the crossing box
 constexpr float kPromptAfterStart = 4;   // a prompt never sits behind the leg's start
 
-Vec3 heading_vector(Heading h) {
-    switch (h) {
-        case Heading::North:
-            return {0, 0, 1};
-        case Heading::East:
-            return {1, 0, 0};
-        case Heading::South:
-            return {0, 0, -1};
-        case Heading::West:
-            return {-1, 0, 0};
-    }
-    return {0, 0, 1};
-}
-
-Vec3 right_of(Vec3 forward) {
-    return {forward.z, 0, -forward.x};
-}
-
 Quat yaw_towards(Vec3 direction) {
     float yaw = std::atan2(direction.x, direction.z) * 180.0f / kPi;
     return Quat::euler(0, yaw, 0);
