@@ -29,6 +29,7 @@ const Transform::WorldPose& Transform::world_pose() const {
 void Transform::invalidate() {
     if (world_stale_) return;
     world_stale_ = true;
+    ++pose_revision_;
     for (const auto& child : owner_.children_) child->transform_.invalidate();
 }
 

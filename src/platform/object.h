@@ -88,6 +88,15 @@ class Transform {
     Transform* find(std::string_view path) const;
     Object& object() const { return owner_; }
 
+    // Goes up whenever the world pose may have changed (this transform, a parent or the
+    // hierarchy moved). Two equal readings mean an equal world pose in between, so anything
+    // derived from the pose can be kept while it stays the same. Reading it brings the
+    // cached pose up to date: only a fresh cache hears of the next change.
+    std::uint64_t pose_revision() const {
+        if (world_stale_) world_pose();
+        return pose_revision_;
+    }
+
   private:
     friend class World;
 
@@ -108,6 +117,7 @@ class Transform {
     Vec3 local_scale_ = Vec3::one();
     mutable WorldPose world_{};
     mutable bool world_stale_ = true;
+    std::uint64_t pose_revision_ = 0;
 };
 
 class Object {

@@ -195,9 +195,17 @@ class Renderer : public Component {
 
   private:
     friend class RenderSystem;
+    Bounds world_box(const Bounds& local) const;
+
     MaterialPtr material_;
     bool cast_shadows_ = true;
     bool visible_ = false;
+    // The last world box, kept while the pose and the local box stay the same (most
+    // renderers stand still: buildings, streets, props).
+    mutable bool box_kept_ = false;
+    mutable std::uint64_t box_pose_revision_ = 0;
+    mutable Bounds box_local_;
+    mutable Bounds box_world_;
 };
 
 // The shapes a mesh renderer draws. Sizes: a 1 m cube, a 1 m sphere, a cylinder and a

@@ -149,6 +149,17 @@ void Camera::awake() {
 
 Bounds Renderer::bounds() const {
     const Bounds local = local_bounds();
+    const std::uint64_t revision = transform().pose_revision();
+    if (!box_kept_ || revision != box_pose_revision_ || !(local == box_local_)) {
+        box_world_ = world_box(local);
+        box_local_ = local;
+        box_pose_revision_ = revision;
+        box_kept_ = true;
+    }
+    return box_world_;
+}
+
+Bounds Renderer::world_box(const Bounds& local) const {
     const Transform& t = transform();
     // The world pose once, not once per corner (each reading walks the parents).
     const Vec3 position = t.position();
