@@ -221,10 +221,15 @@ class PhysicsSystem : public System {
     explicit PhysicsSystem(World& world);
     ~PhysicsSystem() override;
 
+    // Which colliders a query reports: all, or only those of rigid bodies (static ground and
+    // walls are then not even tested, which is what makes such a query cheap).
+    enum class QueryBodies { All, Moving };
+
     // Colliders touching the sphere on layers of the mask, in creation order of their bodies.
     std::vector<Collider*> overlap_sphere(Vec3 centre, float radius,
                                           std::uint32_t layer_mask = kAllLayers,
-                                          bool include_triggers = true);
+                                          bool include_triggers = true,
+                                          QueryBodies bodies = QueryBodies::All);
     // The nearest solid collider along the ray (triggers when asked).
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                       std::uint32_t layer_mask = kAllLayers,

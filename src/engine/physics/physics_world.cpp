@@ -71,16 +71,23 @@ bool query_accepts(const btBroadphaseProxy* proxy, std::uint32_t layer_mask,
     return include_triggers || !is_trigger_object(object);
 }
 
+bool is_static_proxy(const btBroadphaseProxy* proxy) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return (object->getUserIndex2() & kFlagStatic) != 0;
+}
+
 struct SphereOverlap : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe;
     std::uint32_t layer_mask;
     bool include_triggers;
+    bool moving_only;
     std::vector<BodyId> ids;
 
-    SphereOverlap(const btCollisionObject* p, std::uint32_t mask, bool triggers)
-        : probe(p), layer_mask(mask), include_triggers(triggers) {}
+    SphereOverlap(const btCollisionObject* p, std::uint32_t mask, bool triggers, bool moving)
+        : probe(p), layer_mask(mask), include_triggers(triggers), moving_only(moving) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (moving_only && is_static_proxy(proxy)) return false;
         return query_accepts(proxy, layer_mask, include_triggers);
     }
 
@@ -642,14 +649,14 @@ void PhysicsWorld::reinsert_layers(int a, int b) {
 }
 
 std::vector<BodyId> PhysicsWorld::overlap_sphere(Vec3 center, float radius,
-                                                 std::uint32_t layer_mask,
-                                                 bool include_triggers) const {
+                                                 std::uint32_t layer_mask, bool include_triggers,
+                                                 bool moving_only) const {
     if (!(radius > 0) || !finite(radius) || !finite(center)) return {};
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
-    SphereOverlap result(&probe, layer_mask, include_triggers);
+    SphereOverlap result(&probe, layer_mask, include_triggers, moving_only);
     bullet_->world.contactTest(&probe, result);
     std::sort(result.ids.begin(), result.ids.end());
     result.ids.erase(std::unique(result.ids.begin(), result.ids.end()), result.ids.end());

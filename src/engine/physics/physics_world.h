@@ -170,10 +170,12 @@ class PhysicsWorld {
     void set_layers_collide(int layer_a, int layer_b, bool collide);
     bool layers_collide(int layer_a, int layer_b) const;
 
-    // Body ids (ascending) whose colliders overlap the sphere, on layers of the mask.
+    // Body ids (ascending) whose colliders overlap the sphere, on layers of the mask. Static
+    // bodies are left out when asked for moving ones only (they are not even tested then).
     std::vector<BodyId> overlap_sphere(Vec3 center, float radius,
                                        std::uint32_t layer_mask = kAllLayers,
-                                       bool include_triggers = true) const;
+                                       bool include_triggers = true,
+                                       bool moving_only = false) const;
     std::optional<RayHit> raycast(Vec3 from, Vec3 to, std::uint32_t layer_mask = kAllLayers,
                                   bool include_triggers = false) const;
 

@@ -53,6 +53,9 @@ struct PhysicsSystem::Impl {
         bool trigger = false;
         Vec3 last_position;
         Quat last_rotation;
+        // The pose object's revision when last_position and last_rotation were read.
+        bool pose_known = false;
+        std::uint64_t pose_revision = 0;
         int layer = 0;
         bool leaving = false;
     };
@@ -346,8 +349,13 @@ struct PhysicsSystem::Impl {
                     error(o->name() + ": " + backend.last_error());
                 r.layer = o->layer();
             }
-            Vec3 p = o->transform().position();
-            Quat q = o->transform().rotation();
+            const Transform& t = o->transform();
+            const std::uint64_t revision = t.pose_revision();
+            if (r.pose_known && revision == r.pose_revision) continue;  // not moved
+            r.pose_known = true;
+            r.pose_revision = revision;
+            Vec3 p = t.position();
+            Quat q = t.rotation();
             if (p == r.last_position && q == r.last_rotation) continue;
             r.last_position = p;
             r.last_rotation = q;
@@ -388,6 +396,8 @@ struct PhysicsSystem::Impl {
             const Transform& t = m.record->pose_object->transform();
             m.record->last_position = t.position();
             m.record->last_rotation = t.rotation();
+            m.record->pose_known = true;
+            m.record->pose_revision = t.pose_revision();
         }
     }
 
@@ -523,12 +533,17 @@ void PhysicsSystem::physics_step(World&, float) {
 
 std::vector<Collider*> PhysicsSystem::overlap_sphere(Vec3 centre, float radius,
                                                      std::uint32_t layer_mask,
-                                                     bool include_triggers) {
+                                                     bool include_triggers, QueryBodies bodies) {
     sync();
+    const bool moving = bodies == QueryBodies::Moving;
+    // A static collider just moved under a rigid body stays a static body until the next
+    // rebuild: while one is pending, static bodies are tested too and sorted out here.
+    const bool skip_static_bodies = moving && !impl_->dirty;
     std::vector<Collider*> out;
-    for (phys::BodyId id :
-         impl_->backend.overlap_sphere(centre, radius, layer_mask, include_triggers)) {
-        if (Collider* c = impl_->collider_of(id)) out.push_back(c);
+    for (phys::BodyId id : impl_->backend.overlap_sphere(centre, radius, layer_mask,
+                                                         include_triggers, skip_static_bodies)) {
+        Collider* c = impl_->collider_of(id);
+        if (c && (!moving || c->attached_rigidbody())) out.push_back(c);
     }
     return out;
 }
