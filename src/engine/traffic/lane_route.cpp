@@ -27,10 +27,6 @@ Vec3 bezier(Vec3 a, Vec3 c, Vec3 b, float t) {
 
 }  // namespace
 
-Vec3 flat(Vec3 v) {
-    return {v.x, 0, v.z};
-}
-
 float lane_length(const TrafficLane& lane) {
     return flat(lane.end - lane.start).length();
 }

@@ -31,7 +31,10 @@ struct JunctionAhead {
     int to_lane = -1;
 };
 
-Vec3 flat(Vec3 v);
+// On the ground plane (height dropped).
+constexpr Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 float lane_length(const TrafficLane& lane);
 Vec3 lane_direction(const TrafficLane& lane);
 

@@ -258,11 +258,9 @@ bool TrafficController::try_spawn_one() {
         });
         if (crowded) continue;
         auto near = PhysicsSystem::of(world()).overlap_sphere(at + Vec3{0, size.y / 2, 0}, size.z,
-                                                              PhysicsSystem::kAllLayers, false);
-        if (std::any_of(near.begin(), near.end(),
-                        [](Collider* c) { return c->attached_rigidbody() != nullptr; })) {
-            continue;
-        }
+                                                              PhysicsSystem::kAllLayers, false,
+                                                              PhysicsSystem::QueryBodies::Moving);
+        if (!near.empty()) continue;
         const float reach = std::max(size.x, size.z) / 2;
         Bounds bounds{at + Vec3{0, size.y / 2, 0}, {reach, size.y / 2, reach}};
         bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* cam) {
@@ -318,8 +316,9 @@ float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
         }
     }
     for (Collider* c : physics.overlap_sphere(nose + forward * (kProbeRadius + 0.5f), kProbeRadius,
-                                              PhysicsSystem::kAllLayers, true)) {
-        if (c->attached_rigidbody() && !is_traffic(*c)) gap = 0;  // right in front: stop
+                                              PhysicsSystem::kAllLayers, true,
+                                              PhysicsSystem::QueryBodies::Moving)) {
+        if (!is_traffic(*c)) gap = 0;  // right in front: stop
     }
     return gap;
 }
