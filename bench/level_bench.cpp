@@ -1,6 +1,6 @@
 // A whole level as `--autoplay` plays it, headless: game time per wall time and the process's
-// peak memory; and one gameplay frame (logic and physics, traffic and pedestrians on) with its
-// 99th percentile.
+// peak memory; one gameplay frame (logic and physics, traffic and pedestrians on) with its
+// 99th percentile; and what start-up costs: the gameplay scene's build and its navigation mesh.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +18,7 @@
 #include "engine/ui/install.h"
 #include "engine/world_systems.h"
 #include "level/game_manager.h"
+#include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/traffic.h"
 #include "platform/world.h"
@@ -103,6 +104,31 @@ void BM_GameplayFrame(benchmark::State& state) {
     state.counters["cars"] = static_cast<double>(manager.TrafficComponentObject->car_count());
 }
 BENCHMARK(BM_GameplayFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Start-up: the gameplay scene built from nothing (the persistent objects, then the level's
+// city, vehicles and UI), and within it the pedestrians' navigation mesh of the city.
+void BM_GameplaySceneLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        auto world = autoplay_world(0);
+        benchmark::DoNotOptimize(world.get());
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GameplaySceneLoad)->Unit(benchmark::kMillisecond);
+
+void BM_CityNavMeshBuild(benchmark::State& state) {
+    auto world = autoplay_world(0);
+    NavMeshSurface* surface = world->find_object_of_type<NavMeshSurface>(true);
+    if (!surface) {
+        state.SkipWithError("the gameplay scene has no navigation surface");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(surface->build());
+    state.counters["polygons"] = surface->polygon_count();
+}
+BENCHMARK(BM_CityNavMeshBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# How much faster than real time the headless game plays a level by itself: the executable as a
+# player's shell would start it (`--headless --autoplay`), start-up and scene build included.
+# Game time is the time stamp of the last line it prints; wall time is the whole process. The
+# figures are the medians of RUNS runs. A Release build is what to measure:
+#   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel --target truckgame
+#   bench/autoplay_speed.sh [GAME (build/rel/truckgame)] [RUNS (5)] [LEVEL (the stored one: 0)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game=$(realpath "${1:-build/rel/truckgame}")
+runs=${2:-5}
+level=${3:-}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+args=(--headless --autoplay)
+[ -n "$level" ] && args+=(--pref "SelectedLevel=$level")
+ratios=() walls=()
+for ((i = 1; i <= runs; ++i)); do
+  begun=$(date +%s.%N)
+  out=$("$game" "${args[@]}" --data-dir "$work/data$i")
+  ended=$(date +%s.%N)
+  game_s=$(tail -n 1 <<<"$out" | sed -nE 's/^\[ *([0-9.]+)s\].*/\1/p')
+  [ -n "$game_s" ] || { echo "run $i: no time stamp in the last line: $(tail -n 1 <<<"$out")"; exit 1; }
+  wall_s=$(awk -v a="$begun" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
+  ratios+=("$(awk -v g="$game_s" -v w="$wall_s" 'BEGIN { printf "%.1f", g / w }')")
+  walls+=("$wall_s")
+  echo "run $i: ${game_s} s of game time in ${wall_s} s: ${ratios[-1]}x"
+done
+echo "cores: $(nproc)"
+echo "game time per wall time (median of $runs runs): $(printf '%s\n' "${ratios[@]}" | median)x," \
+  "wall time $(printf '%s\n' "${walls[@]}" | median) s"
