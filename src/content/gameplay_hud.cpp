@@ -1,5 +1,12 @@
 // The driving HUD's widgets, the vehicle package's on-screen controls, the dashboard camera
 // switcher and the truck cab's cameras.
+//
+// Layout, in canvas units of the 1920 x 1080 reference: every control is pinned to the screen
+// edge or corner it belongs to, so it keeps its place on phones of any shape. Steering sits
+// bottom left with the indicator and light switches above it, pedals bottom right with the
+// gears and the engine button above them, the pause, camera, controls and mirror switches top
+// left and the turn signs top centre. The banners stay clear: the full-width one across the
+// top and the one at the bottom centre.
 #include "content/gameplay_hud.h"
 
 #include <tuple>
@@ -12,26 +19,48 @@ namespace tg::content {
 
 namespace {
 
-constexpr Vec2 kButton{120, 120};
-constexpr float kRowY = -460;
-constexpr float kTopY = 460;
+// The banners shown while driving, in canvas units: the top one at its tallest (an adaptive
+// banner of 90 points) and the standard one at the bottom centre.
+constexpr float kTopBannerHeight = 180;
+constexpr Vec2 kBottomBanner{640, 100};
+constexpr float kMargin = 20;
 
-const Color kButtonColor = Color::rgba8(40, 44, 56, 220);
-const Color kHighlight = Color::rgba8(90, 220, 120, 200);
-const Color kGlow = Color::rgba8(255, 230, 90, 120);
+constexpr Vec2 kBottomLeft{0, 0};
+constexpr Vec2 kBottomRight{1, 0};
+constexpr Vec2 kTopLeft{0, 1};
+constexpr Vec2 kTopRight{1, 1};
+constexpr Vec2 kTopCentre{0.5f, 1};
 
-Button& hud_button(World& world, std::string name, Object& parent, Vec2 position, std::string label,
-                   SpritePtr look = nullptr, Vec2 size = kButton) {
+constexpr Vec2 kSwitch{110, 110};
+// The row of switches just below the top banner (offsets from the top edge are negative).
+constexpr float kTopRowY = -(kTopBannerHeight + kMargin + kSwitch.y / 2);
+// The two rows of switches above the steering, from the bottom edge.
+constexpr float kIndicatorRowY = 450;
+constexpr float kLightRowY = kIndicatorRowY + kSwitch.y + 10;
+// Left-hand switch columns, from the left edge.
+constexpr float kColumns[] = {90, 210, 330};
+
+// The gear buttons stand in a column above the gas pedal, R lowest, as on a gate.
+constexpr Vec2 kGear{130, 105};
+constexpr float kGearX = -115;
+constexpr float kGearLowestY = 390;
+
+// A HUD button shown by its sprite (its field's name unless a look is given); `label` is for
+// buttons whose text reads better than an icon, otherwise empty.
+Button& hud_button(World& world, std::string name, Object& parent, Vec2 anchor, Vec2 position,
+                   std::string label = {}, SpritePtr look = nullptr, Vec2 size = kSwitch) {
     Button& button =
-        make_button(world, std::move(name), parent, position, size, std::move(label), kButtonColor);
+        make_button(world, std::move(name), parent, {0, 0}, size, std::move(label), Color::white());
+    pin(button.object(), anchor, position);
     button.set_sprite(look ? std::move(look) : sprite(button.name()));
     return button;
 }
 
 // A picture that never takes a press, so the buttons under it stay reachable.
-Image& hud_picture(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
-                   Color color, bool active) {
-    Image& image = make_image(world, std::move(name), parent, position, size, color);
+Image& hud_picture(World& world, std::string name, Object& parent, Vec2 anchor, Vec2 position,
+                   Vec2 size, bool active) {
+    Image& image = make_image(world, std::move(name), parent, {0, 0}, size);
+    pin(image.object(), anchor, position);
     image.set_sprite(sprite(image.name()));
     image.set_raycast_target(false);
     image.object().set_active(active);
@@ -39,56 +68,77 @@ Image& hud_picture(World& world, std::string name, Object& parent, Vec2 position
 }
 
 void build_instruction(World& world, Object& hud, CustomGamePlayCanvas& c) {
-    Object& panel = make_rect(world, "InstructionPanelObject", hud, {0, 250}, {1100, 320});
-    panel.add_component<Image>().set_color(Color::rgba8(20, 24, 32, 230));
+    // Centred, low enough to clear the top switches on every screen shape.
+    Object& panel = make_rect(world, "InstructionPanelObject", hud, {0, 40}, {880, 270});
+    Image& card = panel.add_component<Image>();
+    card.set_sprite(sprite("InstructionPanelObject"));
+    // Only its close button takes presses: the switches it may cover on a squarer screen stay
+    // usable while it shows.
+    card.set_raycast_target(false);
     panel.set_active(false);
     c.InstructionPanelObject = panel;
-    c.InstructionPanelStatement = make_text(world, "InstructionPanelStatement", panel, {0, -10},
-                                            {980, 260}, "", 40, TextAlignment::MiddleCenter);
-    c.InstructionPanelStatement->set_word_wrap(true);
-    c.InstructionPanelButton =
-        make_button(world, "InstructionPanelButton", panel, {500, 110}, {80, 80}, "X");
+    // Clear of the amber edge on the left and the close button on the right.
+    Text& statement = make_text(world, "InstructionPanelStatement", panel, {-20, -6}, {740, 230},
+                                "", 46, TextAlignment::MiddleCenter);
+    statement.set_word_wrap(true);
+    statement.set_overflow(TextOverflow::Ellipsis);
+    c.InstructionPanelStatement = statement;
+    c.InstructionPanelButton = hud_button(world, "InstructionPanelButton", panel, {0.5f, 0.5f},
+                                          {390, 85}, {}, nullptr, {80, 80});
 
     Object& start = make_rect(world, "startenginebtn", hud, {0, -180}, {420, 160});
     c.startenginebtn = start;
-    c.enginebtnStart = make_button(world, "enginebtnStart", start, {0, 0}, {420, 160},
-                                   "START ENGINE", Color::rgba8(200, 60, 40));
-    c.light1 = hud_picture(world, "light1", hud, {-880, 40}, {160, 160}, kGlow, true).object();
-    c.light2 = hud_picture(world, "light2", hud, {0, -180}, {460, 200}, kGlow, true).object();
+    c.enginebtnStart = hud_button(world, "enginebtnStart", start, {0.5f, 0.5f}, {0, 0},
+                                  "START ENGINE", nullptr, {420, 160});
 }
 
 void build_engine_and_gears(World& world, Object& hud, CustomGamePlayCanvas& c) {
+    constexpr Vec2 kEngine{-265, kGearLowestY + kGear.y + 10};
+    // While the instruction shows, halos point out what to press first: the engine, then a
+    // gear. They go in first so that they shine from behind.
+    c.light1 = hud_picture(world, "light1", hud, kBottomRight, kEngine, {180, 180}, true).object();
+    c.light2 = hud_picture(world, "light2", hud, kBottomRight, {kGearX, kEngine.y},
+                           {kGear.x + 80, 3 * kGear.y + 100}, true)
+                   .object();
     c.EngineOffSprite = sprite("EngineOffSprite");
     c.EngineOnSprite = sprite("EngineOnSprite");
-    c.EngineButton = hud_button(world, "EngineButton", hud, {-880, 40}, "ENG", c.EngineOffSprite);
+    c.EngineButton = hud_button(world, "EngineButton", hud, kBottomRight, kEngine, {},
+                                c.EngineOffSprite, {120, 120});
 
     struct Gear {
         const char* button;
         const char* highlight;
         const char* label;
-        float y;
         Ref<Button> CustomGamePlayCanvas::*button_field;
         Ref<Image> CustomGamePlayCanvas::*highlight_field;
     };
     const Gear gears[] = {
-        {"ForwardGearButton", "ForwardButtonColorSprite", "D", 160,
-         &CustomGamePlayCanvas::ForwardGearButton, &CustomGamePlayCanvas::ForwardButtonColorSprite},
-        {"NutralGearButton", "NutralButtonColorSprite", "N", 20,
-         &CustomGamePlayCanvas::NutralGearButton, &CustomGamePlayCanvas::NutralButtonColorSprite},
-        {"ReverseGearButton", "ReverseButtonColorSprite", "R", -120,
+        {"ReverseGearButton", "ReverseButtonColorSprite", "R",
          &CustomGamePlayCanvas::ReverseGearButton, &CustomGamePlayCanvas::ReverseButtonColorSprite},
+        {"NutralGearButton", "NutralButtonColorSprite", "N",
+         &CustomGamePlayCanvas::NutralGearButton, &CustomGamePlayCanvas::NutralButtonColorSprite},
+        {"ForwardGearButton", "ForwardButtonColorSprite", "D",
+         &CustomGamePlayCanvas::ForwardGearButton, &CustomGamePlayCanvas::ForwardButtonColorSprite},
     };
+    float y = kGearLowestY;
     for (const Gear& g : gears) {
-        Button& button = hud_button(world, g.button, hud, {880, g.y}, g.label);
+        Button& button =
+            hud_button(world, g.button, hud, kBottomRight, {kGearX, y}, g.label, nullptr, kGear);
+        if (Text* letter = button.object().get_component_in_children<Text>())
+            letter->set_font_size(56);
         c.*g.button_field = button;
         // The truck starts in neutral.
         const bool shown = g.highlight_field == &CustomGamePlayCanvas::NutralButtonColorSprite;
-        c.*g.highlight_field =
-            hud_picture(world, g.highlight, button.object(), {0, 0}, kButton, kHighlight, shown);
+        Image& highlight = make_image(world, g.highlight, button.object(), {0, 0}, kGear);
+        highlight.set_sprite(sprite(g.highlight));
+        highlight.set_raycast_target(false);
+        highlight.object().set_active(shown);
+        c.*g.highlight_field = highlight;
+        y += kGear.y + 10;
     }
 }
 
-void build_lights_row(World& world, Object& hud, CustomGamePlayCanvas& c) {
+void build_switches(World& world, Object& hud, CustomGamePlayCanvas& c) {
     c.IndicatorOn = sprite("IndicatorOn");
     c.IndicatorOff = sprite("IndicatorOff");
     c.HeadLightOff = sprite("HeadLightOff");
@@ -100,30 +150,41 @@ void build_lights_row(World& world, Object& hud, CustomGamePlayCanvas& c) {
     c.WiperOn = sprite("WiperOn");
     c.WiperFast = sprite("WiperFast");
 
-    c.LeftIndicatorButton =
-        hud_button(world, "LeftIndicatorButton", hud, {-420, kRowY}, "<", c.IndicatorOff);
-    c.HazzardButton = hud_button(world, "HazzardButton", hud, {-280, kRowY}, "/!\\");
-    c.RightIndicatorButton =
-        hud_button(world, "RightIndicatorButton", hud, {-140, kRowY}, ">", c.IndicatorOff);
-    c.HeadLightButton =
-        hud_button(world, "HeadLightButton", hud, {0, kRowY}, "LIGHT", c.HeadLightOff);
-    c.BulbButton =
-        hud_button(world, "BulbButton", hud, {140, kRowY}, "DASH", c.BulbButtonFadeSprite);
-    c.Wiper = hud_button(world, "Wiper", hud, {280, kRowY}, "WIPE", c.WiperOff);
-    c.HornButton = hud_button(world, "HornButton", hud, {420, kRowY}, "HORN");
+    c.LeftIndicatorButton = hud_button(world, "LeftIndicatorButton", hud, kBottomLeft,
+                                       {kColumns[0], kIndicatorRowY}, {}, c.IndicatorOff);
+    c.HazzardButton =
+        hud_button(world, "HazzardButton", hud, kBottomLeft, {kColumns[1], kIndicatorRowY});
+    Button& right = hud_button(world, "RightIndicatorButton", hud, kBottomLeft,
+                               {kColumns[2], kIndicatorRowY}, {}, c.IndicatorOff);
+    // Both indicators share one arrow sprite; the right one shows it turned round.
+    right.object().transform().set_local_euler_angles({0, 0, 180});
+    c.RightIndicatorButton = right;
+
+    c.HeadLightButton = hud_button(world, "HeadLightButton", hud, kBottomLeft,
+                                   {kColumns[0], kLightRowY}, {}, c.HeadLightOff);
+    c.BulbButton = hud_button(world, "BulbButton", hud, kBottomLeft, {kColumns[1], kLightRowY}, {},
+                              c.BulbButtonFadeSprite);
+    c.Wiper =
+        hud_button(world, "Wiper", hud, kBottomLeft, {kColumns[2], kLightRowY}, {}, c.WiperOff);
+    // Beside the steering, clear of the bottom banner even on a 4:3 screen.
+    c.HornButton = hud_button(world, "HornButton", hud, kBottomLeft,
+                              {520, kBottomBanner.y + kMargin + 60}, {}, nullptr, {120, 120});
 }
 
 void build_top_row(World& world, Object& hud, CustomGamePlayCanvas& c) {
     c.MirrorOn = sprite("MirrorOn");
     c.MirrorOff = sprite("MirrorOff");
-    c.PauseButton = hud_button(world, "PauseButton", hud, {-880, kTopY}, "II");
-    c.ChangeCameraButton = hud_button(world, "ChangeCameraButton", hud, {-740, kTopY}, "CAM");
-    c.ChangeControlButton = hud_button(world, "ChangeControlButton", hud, {-600, kTopY}, "CTRL");
+    c.PauseButton = hud_button(world, "PauseButton", hud, kTopLeft, {85, kTopRowY});
+    c.ChangeCameraButton = hud_button(world, "ChangeCameraButton", hud, kTopLeft, {205, kTopRowY});
+    c.ChangeControlButton =
+        hud_button(world, "ChangeControlButton", hud, kTopLeft, {325, kTopRowY});
     c.SideMirrorButton =
-        hud_button(world, "SideMirrorButton", hud, {-460, kTopY}, "MIR", c.MirrorOff);
+        hud_button(world, "SideMirrorButton", hud, kTopLeft, {445, kTopRowY}, {}, c.MirrorOff);
 
-    // The right rear-view camera's picture.
-    Object& mirror = make_rect(world, "RightBackCameraObject", hud, {700, 380}, {400, 220});
+    // The right rear-view camera's picture, top right, left of the gear column.
+    constexpr Vec2 kMirror{352, 198};
+    Object& mirror = make_rect(world, "RightBackCameraObject", hud, {0, 0}, kMirror);
+    pin(mirror, kTopRight, {-420, -(kTopBannerHeight + kMargin + kMirror.y / 2)});
     mirror.add_component<RawImage>().set_raycast_target(false);
     mirror.set_active(false);
     c.RightBackCameraObject = mirror;
@@ -138,33 +199,45 @@ void build_guidance(World& world, Object& hud, CustomGamePlayCanvas& c) {
     wrong.set_active(false);
     c.WrongDirectionPanelObject = wrong;
 
-    c.LeftTurnDirectionImage = hud_picture(world, "LeftTurnDirectionImage", hud, {-150, 380},
-                                           {200, 200}, Color::white(), false);
-    c.RightTurnDirectionImage = hud_picture(world, "RightTurnDirectionImage", hud, {150, 380},
-                                            {200, 200}, Color::white(), false);
-    c.RightJunction =
-        hud_picture(world, "RightJunction", hud, {150, 380}, {200, 200}, Color::white(), false)
-            .rect_transform();
-    c.LeftJunction =
-        hud_picture(world, "LeftJunction", hud, {-150, 380}, {200, 200}, Color::white(), false)
-            .rect_transform();
-    c.LowerJunction =
-        hud_picture(world, "LowerJunction", hud, {0, 380}, {200, 200}, Color::white(), false)
-            .rect_transform();
+    // Road signs at the top centre, under the banner.
+    constexpr Vec2 kSign{160, 160};
+    constexpr float kSignY = -(kTopBannerHeight + kMargin + kSign.y / 2);
+    auto sign = [&](const char* name, float x) -> Image& {
+        return hud_picture(world, name, hud, kTopCentre, {x, kSignY}, kSign, false);
+    };
+    c.LeftTurnDirectionImage = sign("LeftTurnDirectionImage", -180);
+    c.RightTurnDirectionImage = sign("RightTurnDirectionImage", 180);
+    c.RightJunction = sign("RightJunction", 180).rect_transform();
+    c.LeftJunction = sign("LeftJunction", -180).rect_transform();
+    c.LowerJunction = sign("LowerJunction", 0).rect_transform();
 }
 
 }  // namespace
+
+void EngineStartButtonHider::late_update() {
+    if (!hud) return;
+    Object* button = hud->startenginebtn.get();
+    if (button && button->active_self() && engine_running()) button->set_active(false);
+}
+
+bool EngineStartButtonHider::engine_running() const {
+    if (hud->engineStart) return true;
+    VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
+    return truck && truck->engine_on();
+}
 
 CustomGamePlayCanvas& build_gameplay_hud(World& world, Object& hud,
                                          std::shared_ptr<GamePlayDataHolder> data) {
     World::BuildScope scope(world);
     auto& c = hud.add_component<CustomGamePlayCanvas>();
     c.GamePlayDataHolderObject = std::move(data);
-    build_instruction(world, hud, c);
-    build_engine_and_gears(world, hud, c);
-    build_lights_row(world, hud, c);
-    build_top_row(world, hud, c);
     build_guidance(world, hud, c);
+    build_engine_and_gears(world, hud, c);
+    build_switches(world, hud, c);
+    build_top_row(world, hud, c);
+    // Last, so that the instruction and the big start button lie over everything else.
+    build_instruction(world, hud, c);
+    hud.add_component<EngineStartButtonHider>().hud = c;
 
     // Bound once while building, not by the HUD itself.
     Ref<CustomGamePlayCanvas> self(c);
@@ -180,24 +253,28 @@ CustomGamePlayCanvas& build_gameplay_hud(World& world, Object& hud,
 Object& build_vehicle_controls_canvas(World& world, Object& canvas) {
     World::BuildScope scope(world);
     Object& controls = make_stretched(world, "VehicleControlsCanvas", canvas);
-    auto pedal = [&](const char* name, PedalButton::Pedal kind, Vec2 position, Vec2 size,
-                     const char* label) -> PedalButton& {
-        Object& o = make_rect(world, name, controls, position, size);
-        o.add_component<Image>().set_color(kButtonColor);
+    auto pedal = [&](const char* name, PedalButton::Pedal kind, Vec2 position,
+                     Vec2 size) -> PedalButton& {
+        Object& o = make_rect(world, name, controls, {0, 0}, size);
+        pin(o, kBottomRight, position);
+        o.add_component<Image>().set_sprite(sprite(name));
         auto& button = o.add_component<PedalButton>();
         button.pedal = kind;
-        button.set_sprite(sprite(name));
-        make_text(world, "Text", o, {0, 0}, size, label, 40);
         return button;
     };
-    PedalButton& gas = pedal("RaceButton", PedalButton::Pedal::Gas, {820, -330}, {160, 260}, "GAS");
+    // Both pedals stand on the bottom margin, the brake inboard of the gas.
+    PedalButton& gas = pedal("RaceButton", PedalButton::Pedal::Gas, {-115, 40 + 135}, {170, 270});
     PedalButton& brake =
-        pedal("BrakeButton", PedalButton::Pedal::Brake, {620, -360}, {160, 200}, "BRAKE");
+        pedal("BrakeButton", PedalButton::Pedal::Brake, {-305, 40 + 100}, {170, 200});
     auto& cruise = controls.add_component<CruiseHandler>();
     cruise.RaceButton = gas;
     cruise.BrakeButton = brake;
-    Button& cruise_button = make_button(world, "CruiseButton", controls, {620, -180}, {140, 80},
-                                        "CRUISE", kButtonColor);
+    Button& cruise_button =
+        make_button(world, "CruiseButton", controls, {0, 0}, {170, 70}, "CRUISE", Color::white());
+    pin(cruise_button.object(), kBottomRight, {-305, 295});
+    cruise_button.set_sprite(sprite("CruiseButton"));
+    if (Text* label = cruise_button.object().get_component_in_children<Text>())
+        label->set_font_size(30);
     Ref<CruiseHandler> cruise_ref(cruise);
     cruise_button.on_click.add([cruise_ref] {
         if (cruise_ref) cruise_ref->CruiseActivator();
@@ -205,18 +282,25 @@ Object& build_vehicle_controls_canvas(World& world, Object& canvas) {
 
     auto& schemes = controls.add_component<MobileControls>();
     Object& buttons = make_stretched(world, "TouchButtonsPanel", controls);
-    for (auto [name, side, x] :
-         {std::tuple{"LeftSteerButton", SteerButton::Side::Left, -820.f},
-          std::tuple{"RightSteerButton", SteerButton::Side::Right, -620.f}}) {
-        Object& o = make_rect(world, name, buttons, {x, -330}, {160, 160});
-        o.add_component<Image>().set_color(kButtonColor);
+    for (auto [name, side, x] : {std::tuple{"LeftSteerButton", SteerButton::Side::Left, 130.f},
+                                 std::tuple{"RightSteerButton", SteerButton::Side::Right, 340.f}}) {
+        Object& o = make_rect(world, name, buttons, {0, 0}, {180, 180});
+        pin(o, kBottomLeft, {x, 150});
+        o.add_component<Image>().set_sprite(sprite(name));
         auto& steer = o.add_component<SteerButton>();
         steer.side = side;
-        steer.set_sprite(sprite(name));
     }
     Object& tilt = make_stretched(world, "TiltPanel", controls);
+    // Nothing to hold with tilt steering: a hint where the wheel would be.
+    Image& hint = make_image(world, "TiltHint", tilt, {0, 0}, {150, 150});
+    pin(hint.object(), kBottomLeft, {220, 250});
+    hint.set_sprite(sprite("TiltHint"));
+    hint.set_raycast_target(false);
+    Text& caption = make_text(world, "TiltCaption", tilt, {0, 0}, {380, 60}, "TILT TO STEER", 34);
+    pin(caption.object(), kBottomLeft, {220, 140});
     Object& wheel_panel = make_stretched(world, "SteeringWheelPanel", controls);
-    Object& wheel = make_rect(world, "SteeringWheel", wheel_panel, {-720, -300}, {300, 300});
+    Object& wheel = make_rect(world, "SteeringWheel", wheel_panel, {0, 0}, {320, 320});
+    pin(wheel, kBottomLeft, {220, 220});
     wheel.add_component<Image>().set_sprite(sprite("SteeringWheel"));
     wheel.add_component<SteeringWheel>();
     Object& joystick = make_stretched(world, "JoystickPanel", controls);

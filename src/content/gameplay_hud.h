@@ -12,9 +12,24 @@
 
 namespace tg::content {
 
+// Keeps the big engine-start button out of the way while the engine runs. The HUD shows the
+// button when its instruction ends, whatever the engine does, and nothing of its own hides it
+// again; this hides it whenever it is up with the engine on.
+class EngineStartButtonHider : public Component {
+  public:
+    Ref<CustomGamePlayCanvas> hud;
+
+  protected:
+    void late_update() override;
+
+  private:
+    bool engine_running() const;
+};
+
 // Builds the HUD's buttons, images, texts and panels under `hud` (the GamePlayCanvas object)
-// and puts the CustomGamePlayCanvas on it. Call while the scene is being built, so that the
-// HUD wakes with every field set. `data` gives the instruction texts, clips and dashboards.
+// and puts the CustomGamePlayCanvas (and its EngineStartButtonHider) on it. Call while the scene is
+// being built, so that the HUD wakes with every field set. `data` gives the instruction texts,
+// clips and dashboards.
 CustomGamePlayCanvas& build_gameplay_hud(World& world, Object& hud,
                                          std::shared_ptr<GamePlayDataHolder> data);
 

@@ -25,6 +25,15 @@ Object& make_rect(World& world, std::string name, Object& parent, Vec2 position,
     return o;
 }
 
+void pin(Object& o, Vec2 anchor, Vec2 position) {
+    auto* rect = o.get_component<RectTransform>();
+    if (!rect) rect = &o.add_component<RectTransform>();
+    const Vec2 size = rect->size();
+    rect->set_anchors(anchor, anchor);
+    rect->set_anchored_position(position);
+    rect->set_size(size);
+}
+
 Object& make_panel(World& world, std::string name, Object& parent, bool active, Color background) {
     Object& o = make_stretched(world, std::move(name), parent);
     o.add_component<Image>().set_color(background);

@@ -19,6 +19,10 @@ Object& make_canvas(World& world, std::string name, int sort_order = 0);
 Object& make_stretched(World& world, std::string name, Object& parent);
 // An object with a rect transform of this size at this offset from the parent's centre.
 Object& make_rect(World& world, std::string name, Object& parent, Vec2 position, Vec2 size);
+// Moves a rectangle's anchors to one point of its parent (fractions, {0, 0} at the bottom left),
+// keeping its size and centred pivot: `position` becomes its centre's offset from that point.
+// What is pinned to a corner or an edge stays there on screens of any shape.
+void pin(Object& o, Vec2 anchor, Vec2 position);
 // A full-size panel with a background image; inactive unless told otherwise.
 Object& make_panel(World& world, std::string name, Object& parent, bool active = false,
                    Color background = Color::rgba8(20, 24, 32, 235));

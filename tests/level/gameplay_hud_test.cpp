@@ -129,9 +129,10 @@ TEST_F(Hud, AfterPausesEveryButtonRunsItsHandlerOnce) {
     };
     auto& h = *hud;
     const Case cases[] = {
-        {"engine", &CustomGamePlayCanvas::EngineButton,
-         [&] { return h.engineStart && truck->engine_on(); }},
+        // The big button first: it goes once the engine runs.
         {"big engine button", &CustomGamePlayCanvas::enginebtnStart,
+         [&] { return h.engineStart && truck->engine_on(); }},
+        {"engine", &CustomGamePlayCanvas::EngineButton,
          [&] { return !h.engineStart && !truck->engine_on(); }},
         {"forward", &CustomGamePlayCanvas::ForwardGearButton,
          [&] {

@@ -92,9 +92,10 @@ TEST_F(HudKeysTest, TheEngineKeyPressesTheEngineButtonOnceTheStartButtonIsGone) 
 TEST_F(HudKeysTest, HiddenCoveredOrUnknownButtonsTakeNoPress) {
     world.run_frames(150);
     count_clicks();
-    // A panel over the lights row: the key reaches neither the button nor the panel's own.
+    // A panel over the HUD: the key reaches neither the button nor the panel's own.
     Object& cover = content::make_canvas(world, "Cover", 10);
-    Button& over = content::make_button(world, "CoverButton", cover, {0, -460}, {400, 200}, "");
+    Button& over = content::make_button(world, "CoverButton", cover, {0, 0}, {400, 200}, "");
+    over.object().get_component<RectTransform>()->stretch();
     int cover_clicks = 0;
     over.on_click.add([&] { ++cover_clicks; });
     EXPECT_EQ(press("L"), nullptr);
