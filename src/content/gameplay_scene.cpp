@@ -595,6 +595,9 @@ Object& build_driving(World& world, GameManager& manager, UiManager& ui, const G
         .transform()
         .set_parent(&gameplay.transform(), false);
     world.create_object("VehicleSceneManager", &gameplay).add_component<VehicleSceneManager>();
+    // Off until the start cutscene hands over, so that the HUD first wakes as driving begins
+    // and its instruction is on screen for the whole of its time.
+    gameplay.set_active(false);
     return gameplay;
 }
 
