@@ -32,6 +32,7 @@ class PrefsPersistence : public System {
 };
 
 constexpr int kDefaultHeadlessFrames = 900;  // 30 s at the phone frame rate
+constexpr double kResultsHoldSeconds = 3;    // the autopilot's results, watched in a window
 
 void apply_presets(const Options& options, Prefs& prefs) {
     for (const auto& [key, value] : options.preset_prefs) {
@@ -66,6 +67,18 @@ void boot(World& world, const Options& options) {
 
 void print_stats(const WindowMode& window) {
     std::printf("%s; peak memory %.0f MB\n", window.stats().summary().c_str(), peak_memory_mb());
+}
+
+// The autopilot's level drawn in the window, frame for frame as headless; the results stay up
+// a moment before the window goes.
+int watch_autoplay(World& world, WindowMode& window, const Options& options) {
+    int result = run_autoplay(world, std::cout, std::cerr, kAutoplayGameTimeLimit,
+                              [&window] { window.step_frame(); });
+    if (result == 0 && !world.device().quit_requested()) {
+        window.run(static_cast<int>(kResultsHoldSeconds * world.device().effective_frame_rate()));
+    }
+    if (options.stats) print_stats(window);
+    return result;
 }
 
 }  // namespace
@@ -106,7 +119,7 @@ int run(const Options& options) {
     world.add_system<PrefsPersistence>(file);
 
     std::unique_ptr<WindowMode> window;
-    if (!options.autoplay && wants_window(options, display_available())) {
+    if (wants_window(options, display_available())) {
         std::string why;
         window = WindowMode::open(world, options, data_dir / "screenshots", &why);
         if (!window && options.window) {
@@ -119,9 +132,9 @@ int run(const Options& options) {
     }
     sdk::SdkSetup ads{data_dir, {}, options.ads_test_mode, options.ads_debug, {}};
     if (window) {
-        // In a window the player closes a test ad, and sees it drawn.
-        ads.settings.ads.auto_close = false;
+        // Test ads are drawn; a player closes them, a script or the autopilot has no one to.
         ads.settings.ads.placeholders = true;
+        ads.settings.ads.auto_close = !player_closes_ads(options);
         ads.settings.ads.screen_width = window->width();
     }
     sdk::install_sdk_simulators(world, ads);
@@ -133,7 +146,8 @@ int run(const Options& options) {
         request_autoplay(world);
         world.log().set_output_enabled(false);  // as the start-up scene does; --log keeps it
         boot(world, play);
-        int result = run_autoplay(world, std::cout, std::cerr);
+        int result = window ? watch_autoplay(world, *window, options)
+                            : run_autoplay(world, std::cout, std::cerr);
         file.flush(world.prefs());
         return result;
     }

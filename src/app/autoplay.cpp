@@ -65,19 +65,19 @@ class LevelWatcher {
         return watch_results();
     }
 
-  private:
-    struct CutsceneState {
-        Ref<Object> seen;
-        bool started = false;
-        bool ended = false;
-    };
-
     void say(const std::string& what) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "[%7.2fs] ", world_.time().time());
         out_ << stamp << what << '\n';
         out_.flush();
     }
+
+  private:
+    struct CutsceneState {
+        Ref<Object> seen;
+        bool started = false;
+        bool ended = false;
+    };
 
     void watch_cutscene(Object* cutscene, CutsceneState& state, const char* name) {
         if (!state.started && cutscene && cutscene->active_in_hierarchy()) {
@@ -194,13 +194,21 @@ void request_autoplay(World& world) {
     AutopilotRequest::of(world).on = true;
 }
 
-int run_autoplay(World& world, std::ostream& out, std::ostream& err, double game_time_limit) {
+int run_autoplay(World& world, std::ostream& out, std::ostream& err, double game_time_limit,
+                 const std::function<void()>& step) {
     LevelWatcher watcher(world, out);
     // Real time bounds it too, for a level left with its time frozen.
     while (world.time().time() < game_time_limit &&
            world.time().real_time() < 2 * game_time_limit) {
-        world.step();
+        if (step)
+            step();
+        else
+            world.step();
         if (watcher.poll()) return 0;
+        if (world.device().quit_requested()) {
+            watcher.say("quit before the results panel");
+            return 0;
+        }
     }
     err << "truckgame: autoplay: level " << world.prefs().get_int("SelectedLevel")
         << " did not reach its results panel within " << game_time_limit << " s of game time\n";

@@ -57,7 +57,7 @@ const char* usage() {
            "  --seed N               random seed for simulated services\n"
            "  --frames N             run N frames, then exit\n"
            "  --script FILE          run a scenario script\n"
-           "  --autoplay             play one level by itself\n"
+           "  --autoplay             the autopilot plays one level (in a window: to watch)\n"
            "  --log                  keep log output on\n"
            "  --ads-debug            log what the ad services do\n"
            "  --ads-test-mode on|off use test ads (on by default)\n"
@@ -152,6 +152,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (error.empty() && o.headless && o.window)
         error = "--headless and --window exclude each other";
+    if (error.empty() && o.headless && o.fullscreen)
+        error = "--headless and --fullscreen exclude each other";
     return result;
 }
 

@@ -51,6 +51,10 @@ bool wants_window(const Options& options, bool display) {
     return !options.headless && display;
 }
 
+bool player_closes_ads(const Options& options) {
+    return !options.script && !options.autoplay;
+}
+
 // ---- FrameStats ---------------------------------------------------------------------------
 
 void FrameStats::record(double seconds) {
@@ -136,6 +140,10 @@ void WindowMode::frame(double real_dt) {
     if (player_screenshot_) report_player_screenshot();
 }
 
+void WindowMode::step_frame() {
+    frame(1.0 / world_.device().effective_frame_rate());
+}
+
 void WindowMode::run(std::optional<int> frames) {
     double dt = 1.0 / world_.device().effective_frame_rate();
     Clock::time_point previous = Clock::now();
@@ -173,8 +181,7 @@ void WindowMode::handle(const gl::WindowEvent& e) {
 }
 
 ScriptDriver::Frontend WindowMode::script_frontend() {
-    return {[this] { frame(1.0 / world_.device().effective_frame_rate()); },
-            [this](Vec2 screen) { click_at(screen); }};
+    return {[this] { step_frame(); }, [this](Vec2 screen) { click_at(screen); }};
 }
 
 // The mouse moves to the spot and clicks, as the window would report it: pixels from the top.
@@ -193,7 +200,7 @@ void WindowMode::click_at(Vec2 screen) {
 
 HookError WindowMode::screenshot(const std::string& path) {
     frontend_->request_screenshot(path);
-    frame(1.0 / world_.device().effective_frame_rate());
+    step_frame();
     if (!frontend_->last_screenshot_error().empty()) return frontend_->last_screenshot_error();
     return std::nullopt;
 }

@@ -22,6 +22,9 @@ namespace tg::app {
 bool display_available();
 // --window always wants one, --headless never, otherwise a window when a display exists.
 bool wants_window(const Options& options, bool display);
+// A person at the window closes test ads; under a script or the autopilot they close by
+// themselves, or the run would wait on them.
+bool player_closes_ads(const Options& options);
 
 // Frame times of a windowed run, for --stats: from the start of one frame to the start of the
 // next, as the player sees them.
@@ -65,6 +68,9 @@ class WindowMode {
 
     // One drawn frame of `real_dt` seconds.
     void frame(double real_dt);
+    // One drawn frame of the device's frame time, as a headless frame is: scripts and the
+    // autopilot play the same in a window as headless, only drawn.
+    void step_frame();
     // Frames at the pace of real time until the window is closed or the game quits, or until
     // `frames` have run.
     void run(std::optional<int> frames);

@@ -1,6 +1,7 @@
 // The simulated services themselves: later-frame delivery, determinism from the seed, the
 // fault texts, expiry, and the consent answer remembered in the data directory.
 #include <fstream>
+#include <optional>
 
 #include "content/ads_config.h"
 #include "engine/scratch_env.h"
@@ -198,36 +199,84 @@ TEST(AdsConfig, MistakesAreNamedAndLeaveNoUnits) {
     }
 }
 
-TEST(AdPlaceholders, AWindowShowsATestAdWithACountdownAndACloseButton) {
-    World world;
-    sdk::SdkSetup setup;
-    setup.settings.ads.auto_close = false;
-    setup.settings.ads.placeholders = true;
-    auto sims = sdk::install_sdk_simulators(world, setup);
-    FullScreenAdPtr ad;
-    sims.ads.load(AdFormat::Rewarded, "unit", {}, [&](AdLoadResult r) { ad = r.ad; });
-    world.run_frames(30);
-    ASSERT_TRUE(ad);
-    int rewards = 0;
-    int closes = 0;
-    ad->closed.add([&] { ++closes; });
-    ad->show([&](const Reward&) { ++rewards; });
-    world.step();
+// A test ad in a window: its format and a countdown; the close button once the countdown is
+// over. A player closes it (an early close is not offered); with no one there, it closes
+// itself when the countdown ends.
+class AdPlaceholdersTest : public ::testing::TestWithParam<AdFormat> {
+  protected:
+    void show(bool auto_close) {
+        sdk::SdkSetup setup;
+        setup.settings.ads.auto_close = auto_close;
+        setup.settings.ads.placeholders = true;
+        sims_.emplace(sdk::install_sdk_simulators(world, setup));
+        sims_->ads.load(GetParam(), "unit", {}, [&](AdLoadResult r) { ad_ = r.ad; });
+        world.run_frames(30);
+        ASSERT_TRUE(ad_);
+        ad_->closed.add([this] { ++closes; });
+        ad_->show([this](const Reward&) { ++rewards; });
+        world.step();
+        screen = world.find("TestAd");
+        ASSERT_NE(screen, nullptr);
+    }
+    std::string text(const char* name) {
+        return screen->find_descendant(name)->get_component<Text>()->text();
+    }
+    Object& close() { return *screen->find_descendant("Close"); }
 
-    Object* screen = world.find("TestAd");
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->find_descendant("Label")->get_component<Text>()->text(), "Test Ad: rewarded");
-    EXPECT_EQ(screen->find_descendant("Countdown")->get_component<Text>()->text(), "Ends in 5");
+    World world;
+    Object* screen = nullptr;
+    int closes = 0;
+    int rewards = 0;
+
+  private:
+    std::optional<sdk::SdkSimulators> sims_;
+    FullScreenAdPtr ad_;
+};
+
+bool pays_a_reward(AdFormat format) {
+    return format == AdFormat::Rewarded || format == AdFormat::RewardedInterstitial;
+}
+
+TEST_P(AdPlaceholdersTest, APlayerClosesItWithTheButtonShownAfterTheCountdown) {
+    show(false);
+    EXPECT_EQ(text("Label"), std::string("Test Ad: ") + to_string(GetParam()));
+    EXPECT_EQ(text("Countdown"), "Ends in 5");
+    EXPECT_FALSE(close().active_self()) << "no close button while the countdown runs";
+    world.run_frames(4 * 30);
+    EXPECT_EQ(text("Countdown"), "Ends in 1");
+    EXPECT_FALSE(close().active_self());
     world.run_frames(10 * 30);
-    EXPECT_EQ(closes, 0) << "in a window the player closes the ad";
-    EXPECT_EQ(rewards, 1);
-    EXPECT_EQ(screen->find_descendant("Countdown")->get_component<Text>()->text(),
-              "Tap X to close");
-    screen->find_descendant("Close")->get_component<Button>()->on_click.raise();
+    EXPECT_EQ(closes, 0) << "the ad waits for the player";
+    EXPECT_EQ(rewards, pays_a_reward(GetParam()) ? 1 : 0);
+    EXPECT_EQ(text("Countdown"), "Tap X to close");
+    ASSERT_TRUE(close().active_in_hierarchy());
+    close().get_component<Button>()->on_click.raise();
     world.run_frames(2);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(world.find("TestAd"), nullptr) << "hidden once closed";
 }
+
+TEST_P(AdPlaceholdersTest, WithNoOneToCloseItItClosesItselfWhenTheCountdownEnds) {
+    show(true);
+    EXPECT_EQ(text("Countdown"), "Ends in 5");
+    for (int frame = 0; frame < 10 * 30 && closes == 0; ++frame) {
+        EXPECT_FALSE(close().active_self()) << "frame " << frame;
+        world.step();
+    }
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(rewards, pays_a_reward(GetParam()) ? 1 : 0);
+    world.step();
+    EXPECT_EQ(world.find("TestAd"), nullptr) << "hidden once closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(FullScreenFormats, AdPlaceholdersTest,
+                         ::testing::Values(AdFormat::Interstitial, AdFormat::Rewarded,
+                                           AdFormat::RewardedInterstitial, AdFormat::AppOpen),
+                         [](const auto& info) {
+                             std::string name = to_string(info.param);
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tg::test

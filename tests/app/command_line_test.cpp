@@ -53,6 +53,7 @@ TEST(Options, BadFlagsAreNamedInTheError) {
         {{"--seed", "-1"}, "--seed"},
         {{"--ads-test-mode", "maybe"}, "on or off"},
         {{"--headless", "--window"}, "exclude"},
+        {{"--fullscreen", "--headless"}, "--headless and --fullscreen exclude"},
     };
     for (const auto& c : cases) {
         auto parsed = app::parse_options(c.args);

@@ -68,6 +68,8 @@ void AdPlaceholders::build() {
     AdSdkSimulator* ads = &ads_;
     close.add_component<Button>().on_click.add([ads] { ads->close_on_screen_ad(); });
     label(world_, "Text", close, {0, 0}, {120, 120}, 64).set_text("X");
+    close.set_active(false);
+    close_ = close;
     screen.set_active(false);
     full_screen_ = screen;
 }
@@ -88,10 +90,12 @@ void AdPlaceholders::refresh_full_screen() {
         t->set_text(std::string("Test Ad: ") + to_string(on_screen->format));
     const double left =
         ads_.settings().ad_duration - (world_.time().real_time() - on_screen->opened_at);
+    const bool counting = left > 0;
     if (Text* c = countdown_.get()) {
-        c->set_text(left > 0 ? "Ends in " + std::to_string(static_cast<int>(std::ceil(left)))
+        c->set_text(counting ? "Ends in " + std::to_string(static_cast<int>(std::ceil(left)))
                              : std::string("Tap X to close"));
     }
+    if (Object* close = close_.get()) close->set_active(!counting);
 }
 
 void AdPlaceholders::refresh_banners() {

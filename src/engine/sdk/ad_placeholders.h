@@ -1,8 +1,9 @@
 #pragma once
 // What the simulated ads look like in a window: plain placeholders labelled as test ads. A
-// full-screen ad covers the screen with its format, a countdown of its duration and a close
-// button (closing early forfeits a reward not yet earned); each visible banner is a box of
-// its size at its anchor. They live on their own canvas above every other one.
+// full-screen ad covers the screen with its format and a countdown of its duration; once the
+// countdown is over, a close button shows (unless the ad closes by itself then). Each visible
+// banner is a box of its size at its anchor. They live on their own canvas above every other
+// one.
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ class AdPlaceholders : public System {
     Ref<Object> full_screen_;
     Ref<Text> title_;
     Ref<Text> countdown_;
+    Ref<Object> close_;
     std::vector<Ref<Object>> banners_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // A deterministic stand-in for the ad SDK. Loads succeed by the fill rate (drawn from the
 // world's seed) after the load latency; a shown full-screen ad opens on the next frame,
-// reports its paid impression, grants its reward at the reward moment and, headless, closes
-// itself after the ad duration. In a window the player closes it (close_on_screen_ad).
+// reports its paid impression, grants its reward at the reward moment and closes itself after
+// the ad duration, unless a player is there to close it (close_on_screen_ad).
 // Faults are staged with inject().
 #include <cstdint>
 #include <memory>

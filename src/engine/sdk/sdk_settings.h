@@ -14,12 +14,12 @@ struct AdSimSettings {
     double fill_rate = 1.0;      // share of loads that deliver an ad (seeded draw)
     double load_latency = 0.5;   // from load request to result
     double init_latency = 0.2;   // from initialise to its completion
-    double ad_duration = 5.0;    // a full-screen ad closes itself after this (headless)
+    double ad_duration = 5.0;    // a full-screen ad's countdown; with auto_close it then closes
     double reward_moment = 4.0;  // after opening; later than the duration: never earned
     std::int64_t paid_value_micros = 1'500'000;
     std::string currency = "USD";
     double expiry = 3600.0;     // a loaded full-screen ad can no longer be shown after this
-    bool auto_close = true;     // headless: ads close by themselves; windowed: the player
+    bool auto_close = true;     // false: the player closes them (a person at the window)
     bool placeholders = false;  // windowed: draw test-ad placeholders with a close button
     std::map<std::string, AdapterStatus::State> adapters = {
         {"GADMobileAds", AdapterStatus::State::Ready}};

@@ -72,6 +72,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
     const int w = std::max(options.width, 1), h = std::max(options.height, 1);
 
     std::string first_error;
+    bool window_made = false;
     for (GlProfile profile : {GlProfile::desktop_core, GlProfile::es}) {
         if (options.force_es && profile != GlProfile::es) continue;
         set_common_attributes();
@@ -84,6 +85,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
             if (first_error.empty()) first_error = SDL_GetError();
             continue;
         }
+        window_made = true;
         context_handle_ = try_context(window_, profile);
         if (context_handle_) {
             context_.profile = profile;
@@ -92,6 +94,10 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
         if (first_error.empty()) first_error = SDL_GetError();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
+    }
+    if (!window_made) {
+        return fail(std::string(options.fullscreen ? "the full-screen window" : "the window") +
+                    " could not be created: " + first_error);
     }
     if (!context_handle_)
         return fail(std::string(options.force_es
