@@ -94,6 +94,16 @@ void put_at_rest(Object& vehicle, Vec3 position, Quat rotation) {
     }
 }
 
+// The driving camera follows the vehicle with player input when it has no target of its own;
+// while the autopilot drives, the truck has none, so the camera is pointed at it (null: back
+// to following the player's vehicle).
+void aim_driving_camera(Object* truck) {
+    GameManager* manager = GameManager::instance.get();
+    if (VehicleCamera* camera = manager ? manager->DrivingCamera.get() : nullptr) {
+        camera->target = truck;
+    }
+}
+
 }  // namespace
 
 // ---- Autopilot -----------------------------------------------------------------------------
@@ -118,6 +128,7 @@ void Autopilot::on_disable() {
         truck->set_brake(0);
         truck->set_steering(0);
         truck->player_input = true;
+        aim_driving_camera(nullptr);
     }
     driven_.reset();
 }
@@ -347,6 +358,7 @@ void Autopilot::fixed_update() {
     if (driven_.get() != truck) {
         driven_ = truck;
         last_leg_ = -2;
+        aim_driving_camera(truck_object);
     }
     truck->player_input = false;
     const std::vector<Vec3>* line = current_line();
