@@ -11,6 +11,7 @@
 
 #include <tuple>
 
+#include "content/cab_content.h"
 #include "content/ui_builders.h"
 #include "level/level_triggers.h"
 #include "platform/vehicle.h"
@@ -186,6 +187,7 @@ void build_top_row(World& world, Object& hud, CustomGamePlayCanvas& c) {
     Object& mirror = make_rect(world, "RightBackCameraObject", hud, {0, 0}, kMirror);
     pin(mirror, kTopRight, {-420, -(kTopBannerHeight + kMargin + kMirror.y / 2)});
     mirror.add_component<RawImage>().set_raycast_target(false);
+    mirror.add_component<MirrorView>();
     mirror.set_active(false);
     c.RightBackCameraObject = mirror;
 }

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/gameplay_hud.h"
+#include "content/cab_content.h"
 #include "content/level_props.h"
 #include "content/levels.h"
 #include "level/cutscenes.h"
@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr Vec3 kCabSeat{-0.55f, 2.45f, 2.3f};
+constexpr Vec3 kCabSeat{-0.55f, 2.45f, 1.9f};
 constexpr Vec3 kCameraDestination{5.5f, 4.0f, -7.5f};  // the attach cutscene's view of the hitch
 constexpr float kShutterHeight = 0.1f;
 
@@ -155,7 +155,7 @@ TemplatePtr player_truck_template(const TruckData& truck, int index) {
         auto& controller = *root.get_component<VehicleController>();
         add_camera_distances(root, truck);
         root.add_component<TrailerObj>().trailerinside = add_built_in_trailer(root, controller);
-        add_cab_cameras(root.world(), root, kCabSeat);
+        add_truck_cab(root, kCabSeat);
         add_objects_in_children(root,
                                 {false, &add_viewpoint(root), nullptr, nullptr, nullptr, nullptr});
         root.set_active(false);
