@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "content/cab_content.h"
+#include "content/minimap_content.h"
 #include "content/ui_builders.h"
 #include "level/level_triggers.h"
 #include "platform/vehicle.h"
@@ -237,6 +238,7 @@ CustomGamePlayCanvas& build_gameplay_hud(World& world, Object& hud,
     build_engine_and_gears(world, hud, c);
     build_switches(world, hud, c);
     build_top_row(world, hud, c);
+    build_minimap(world, hud);
     // Last, so that the instruction and the big start button lie over everything else.
     build_instruction(world, hud, c);
     hud.add_component<EngineStartButtonHider>().hud = c;

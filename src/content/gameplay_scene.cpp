@@ -10,6 +10,7 @@
 #include "content/city_traffic.h"
 #include "content/gameplay_hud.h"
 #include "content/level_props.h"
+#include "content/minimap_content.h"
 #include "content/panels.h"
 #include "content/pedestrian_content.h"
 #include "content/ui_builders.h"
@@ -308,23 +309,6 @@ Object& build_arrows(World& world, std::string name, Object& parent, const std::
     return arrows;
 }
 
-Object& build_route_line(World& world, std::string name, Object& parent,
-                         const std::vector<Vec3>& line, Color colour) {
-    Object& o = world.create_object(std::move(name), &parent);
-    auto& r = o.add_component<LineRenderer>();
-    std::vector<Vec3> lifted;
-    lifted.reserve(line.size());
-    for (Vec3 p : line) lifted.push_back(p + Vec3{0, 0.08f, 0});
-    r.set_positions(std::move(lifted));
-    r.set_width(1.2f, 1.2f);
-    r.set_colors(colour, colour);
-    r.set_alignment(LineAlignment::Flat);
-    r.set_texture_mode(LineTextureMode::Tile);
-    r.set_cast_shadows(false);
-    o.set_active(false);
-    return o;
-}
-
 void place(World& world, Object& parent, const TemplatePtr& tmpl, const Placement& at) {
     if (tmpl) world.instantiate(*tmpl, at.position, at.rotation, &parent);
 }
@@ -353,6 +337,7 @@ TemplatePtr prop_template(World& world, const std::string& kind) {
 struct LevelLooks {
     MaterialPtr first_arrow = material("StartArrow", Color::rgba8(255, 196, 40));
     MaterialPtr second_arrow = material("EndArrow", Color::rgba8(60, 210, 90));
+    MaterialPtr route = route_line_material();
 };
 
 void build_level(World& world, GameManager& manager, std::size_t i, const GameplayContent& c,
@@ -371,16 +356,20 @@ void build_level(World& world, GameManager& manager, std::size_t i, const Gamepl
     const auto& first_line = spec.has_pickup() ? g.pickup_line : g.finish_line;
     manager.startArrow.emplace_back(
         &build_arrows(world, indexed("startArrow", i), level, first_line, looks.first_arrow));
+    Object* first_target = spec.has_pickup() ? manager.trailerPosition.back().get()
+                                             : manager.finishPointPosition.back().get();
     manager.startPath.emplace_back(&build_route_line(world, indexed("startPath", i), level,
-                                                     first_line, Color::rgba8(255, 196, 40)));
+                                                     c.city(), g.first_route, first_target,
+                                                     Color::rgba8(255, 196, 40), looks.route));
     const std::vector<Vec3> no_line;
     const auto& second_line = spec.has_pickup() ? g.finish_line : no_line;
     Object& end_arrows =
         build_arrows(world, indexed("endarrow", i), level, second_line, looks.second_arrow);
     end_arrows.set_active(false);
     manager.endarrow.emplace_back(&end_arrows);
-    manager.endPath.emplace_back(&build_route_line(world, indexed("endPath", i), level, second_line,
-                                                   Color::rgba8(60, 210, 90)));
+    manager.endPath.emplace_back(&build_route_line(
+        world, indexed("endPath", i), level, c.city(), g.second_route,
+        manager.finishPointPosition.back().get(), Color::rgba8(60, 210, 90), looks.route));
 
     build_prompts(world, level, c.city(), g.first_route, first_line, spec.spawn_along,
                   DirectionVoType::LetsGetStarted);

@@ -15,6 +15,7 @@
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
 #include "platform/ui.h"
+#include "world/minimap.h"
 
 namespace tg::test {
 namespace {
@@ -91,6 +92,12 @@ class DrivingScreen : public LevelFixture {
         return out;
     }
 
+    // The map panel where it stands now.
+    Placed minimap() const {
+        const MiniMapController& map = *MiniMapController::instance;
+        return {"MainMinimapObject", map.MainMinimapObject->screen_rect()};
+    }
+
     bool under_driving(const Object& o) const {
         for (const Object* p = &o; p; p = p->parent())
             if (p == manager().GameplayData.get()) return true;
@@ -104,7 +111,13 @@ class DrivingScreen : public LevelFixture {
         const std::vector<Placed> pressable = controls();
         EXPECT_GE(pressable.size(), 15u);
         std::vector<Placed> checked = pressable;
-        for (const Placed& p : important(hud)) checked.push_back(p);
+        for (const Placed& p : important(hud)) {
+            checked.push_back(p);
+            EXPECT_FALSE(overlap(p.rect, minimap().rect))
+                << "the small map " << describe(minimap().rect) << " covers " << p.name << " "
+                << describe(p.rect);
+        }
+        checked.push_back(minimap());
         for (const Placed& banner : banners()) {
             for (const Placed& p : checked)
                 EXPECT_FALSE(overlap(p.rect, banner.rect))
@@ -137,6 +150,30 @@ TEST_F(DrivingScreen, ControlsKeepClearOfTheBannersAndEachOtherInEverySchemeAndS
             hud.ChangeControlButton->on_click.raise();
             world.step();
         }
+    }
+}
+
+TEST_F(DrivingScreen, TheBigMapKeepsClearOfTheBannersAndShrinksBackInEveryShape) {
+    for (Vec2 screen : {Vec2{1920, 1080}, Vec2{2400, 1080}, Vec2{2048, 1536}}) {
+        SCOPED_TRACE(std::to_string(int(screen.x)) + " x " + std::to_string(int(screen.y)));
+        drive_on(screen);
+        MiniMapController& map = *MiniMapController::instance;
+        const Rect small = minimap().rect;
+        map.MiniMapButton->on_click.raise();
+        run_seconds(1);
+        const Placed big = minimap();
+        EXPECT_GT(big.rect.height, 2.5f * small.height);
+        for (const Placed& banner : banners())
+            EXPECT_FALSE(overlap(big.rect, banner.rect))
+                << "the big map " << describe(big.rect) << " lies under " << banner.name << " "
+                << describe(banner.rect);
+        ASSERT_TRUE(map.CloseButton->object().active_in_hierarchy());
+        const Rect close = map.CloseButton->object().get_component<RectTransform>()->screen_rect();
+        EXPECT_TRUE(overlap(close, big.rect) && close.width >= 80) << "a close button on the map";
+        map.CloseButton->on_click.raise();
+        run_seconds(1);
+        EXPECT_NEAR(minimap().rect.x, small.x, 0.5f);
+        EXPECT_NEAR(minimap().rect.height, small.height, 0.5f);
     }
 }
 

@@ -57,6 +57,7 @@ struct LineDraw {
     Color color_end = Color::white();
     TextureId texture = 0;  // repeats once per `texture_tile_length` metres
     float texture_tile_length = 1;
+    float texture_scroll = 0;  // shift of the texture along the line, in repeats
     LineAlignment alignment = LineAlignment::view;
     bool loop = false;
     std::uint32_t layer = 0;

@@ -1,6 +1,7 @@
 #include "engine/window/render_model_adapter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/window/mesh_library.h"
 #include "platform/fx.h"
@@ -227,6 +228,8 @@ void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) 
     line.texture_tile_length = renderer.texture_mode() == LineTextureMode::Tile
                                    ? std::max(renderer.start_width(), 0.01f)
                                    : std::max(length, 0.01f);
+    // The material's U offset runs along the line (a scrolling route); repeats wrap.
+    line.texture_scroll = std::fmod(material.texture_offset.x, 1.0f);
     line.alignment = renderer.alignment() == tg::LineAlignment::Flat ? gl::LineAlignment::flat
                                                                      : gl::LineAlignment::view;
     line.loop = renderer.loop();

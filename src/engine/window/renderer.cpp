@@ -741,7 +741,7 @@ void Renderer::draw_lines(const DrawList& list, const CameraView& camera, const 
             float t = along[i] / total;
             float half = (line.width_start + (line.width_end - line.width_start) * t) * 0.5f;
             Color c = lerp(line.color_start, line.color_end, t);
-            float v = along[i] / std::max(line.texture_tile_length, 1e-3f);
+            float v = along[i] / std::max(line.texture_tile_length, 1e-3f) + line.texture_scroll;
             Vec3 a = pts[i] - side * half, b = pts[i] + side * half;
             left[i] = {a.x, a.y, a.z, 0, v, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
             right[i] = {b.x, b.y, b.z, 1, v, byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
