@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "world/cab.h"
+#include "world/minimap.h"
 
 namespace tg::test {
 namespace {
@@ -34,7 +35,14 @@ class Cab : public LevelFixture {
         }
         return false;
     }
-    std::vector<Camera*> drawing() { return RenderSystem::of(world).drawing_cameras(); }
+    // The cameras drawing the scene, but for the minimap's, which draws the map all along.
+    std::vector<Camera*> drawing() {
+        std::vector<Camera*> cams = RenderSystem::of(world).drawing_cameras();
+        const MiniMapController* map = MiniMapController::instance.get();
+        std::erase_if(
+            cams, [&](const Camera* c) { return map && &c->object() == map->MinimapCamera.get(); });
+        return cams;
+    }
     bool drawing(const Ref<Camera>& camera) {
         auto cams = drawing();
         return std::find(cams.begin(), cams.end(), camera.get()) != cams.end();
