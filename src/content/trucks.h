@@ -41,7 +41,7 @@ inline constexpr const char* kPlayerTag = "Player";
 
 // A drivable truck, authored switched off: vehicle controller, rigid body, driving-camera
 // distances, its built-in trailer (off; used by the level whose truck brings its trailer),
-// cab cameras, attach point and hook-up.
+// cab (cameras, dashboard, mirror glass, wipers, windscreen raindrops), attach point and hook-up.
 TemplatePtr player_truck_template(const TruckData& truck, int index);
 // The truck's look-alike for cutscenes: a model with spinning wheels, no physics.
 TemplatePtr cutscene_truck_template(const TruckData& truck, int index);

@@ -93,5 +93,23 @@ TEST_F(Cab, TheWiperButtonSweepsTheCabsArms) {
     EXPECT_EQ(hud->Wiper->sprite_name(), "WiperOn");
 }
 
+TEST_F(Cab, WipersLeftFastInOneLevelFirstComeToRestInTheNext) {
+    hud->WiperToggle();
+    hud->WiperToggle();
+    ASSERT_TRUE(CustomGamePlayCanvas::IsWipersOn);
+    load_gameplay();
+    drive_off();
+    CustomGamePlayCanvas& next = *CustomGamePlayCanvas::instance;
+    auto* wipers =
+        manager().SelectedPlayerTruck->get_component_in_children<WiperRotationController>();
+    next.WiperToggle();
+    EXPECT_FALSE(wipers->isWipersOn) << "the first press of the new level switches off";
+    run_seconds(0.6);
+    EXPECT_FALSE(CustomGamePlayCanvas::IsWipersOn);
+    EXPECT_EQ(next.Wiper->sprite_name(), "WiperOff");
+    next.WiperToggle();
+    EXPECT_EQ(next.Wiper->sprite_name(), "WiperOn");
+}
+
 }  // namespace
 }  // namespace tg::test
