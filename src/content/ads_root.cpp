@@ -4,6 +4,7 @@
 #include "ads/ads_controller.h"
 #include "ads/plugin_manager.h"
 #include "ads/reward_gating.h"
+#include "content/ui_builders.h"
 #include "platform/ads_sdk.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -48,45 +49,51 @@ void configure_manager(AdmobManager& m, const AdsConfig& c) {
     m._AppOpenAdUnit = c.app_open;
 }
 
-// The countdown panel: a box in the middle of the screen with the seconds left as a number
-// or as a filling bar.
+// The countdown panel: a card in the middle of the screen with the seconds left as a big
+// number or as a filling bar under its title band.
 void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
     ui.BlackBackgroundImageForBanners =
         backdrop(world, "BlackBackgroundImageForBanners", canvas, Color::black());
     ui._FullScreenBackGround =
         backdrop(world, "_FullScreenBackGround", canvas, Color::rgba8(0, 0, 0, 200));
 
+    constexpr Vec2 kCard{720, 360};
+    constexpr float kBand = 110;
     Object& panel = ui_object(world, "_Timer_Panel", canvas);
-    panel.get_component<RectTransform>()->place({0, 0}, {720, 360});
-    panel.add_component<Image>().set_color(Color::rgba8(30, 34, 44, 245));
+    panel.get_component<RectTransform>()->place({0, 0}, kCard);
+    Image& card = panel.add_component<Image>();
+    card.set_sprite(content::sprite("TimerPanelCard"));
     Object& title = ui_object(world, "LoadingTitle", panel);
-    title.get_component<RectTransform>()->place({0, 100}, {680, 80});
+    title.get_component<RectTransform>()->place({0, kCard.y / 2 - kBand / 2}, {680, kBand});
     Text& title_text = title.add_component<Text>();
     title_text.set_text("Ad is loading");
-    title_text.set_font_size(48);
+    title_text.set_font_size(50);
     title_text.set_alignment(TextAlignment::MiddleCenter);
+    title_text.set_color(Color::rgba8(19, 25, 35));
+    const float body_y = -kBand / 2;
 
     Object& integer = ui_object(world, "LoadingType_Integer", panel);
-    integer.get_component<RectTransform>()->place({0, -40}, {680, 160});
+    integer.get_component<RectTransform>()->place({0, body_y}, {680, 200});
     Object& display = ui_object(world, "_CountdownDisplay", integer);
     display.get_component<RectTransform>()->stretch();
     Text& seconds = display.add_component<Text>();
     seconds.set_text(std::to_string(ui._CountdownTime));
-    seconds.set_font_size(120);
+    seconds.set_font_size(140);
     seconds.set_alignment(TextAlignment::MiddleCenter);
     ui.LoadingType_Integer = integer;
     ui._CountdownDisplay = seconds;
 
     Object& bar_view = ui_object(world, "LoadingType_Bar", panel, false);
-    bar_view.get_component<RectTransform>()->place({0, -40}, {600, 60});
+    bar_view.get_component<RectTransform>()->place({0, body_y}, {650, 40});
     Object& bar = ui_object(world, "Loading_Bar", bar_view);
     bar.get_component<RectTransform>()->stretch();
-    bar.add_component<Image>().set_color(Color::rgba8(60, 64, 76));
+    bar.add_component<Image>().set_sprite(content::sprite("AdLoadingBarFrame"));
+    // The fill runs inside the frame's rim.
     Object& fill = ui_object(world, "LoadingFill", bar);
     auto* fill_rect = fill.get_component<RectTransform>();
     fill_rect->set_anchors({0, 0}, {0, 1});
-    fill_rect->set_size_delta({0, 0});
-    fill.add_component<Image>().set_color(Color::rgba8(230, 150, 40));
+    fill_rect->set_size_delta({0, -16});
+    fill.add_component<Image>().set_color(Color::rgba8(255, 185, 56));
     Slider& slider = bar.add_component<Slider>();
     slider.set_fill_rect(fill_rect);
     slider.set_interactable(false);

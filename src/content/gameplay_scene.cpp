@@ -9,6 +9,7 @@
 
 #include "content/city_traffic.h"
 #include "content/gameplay_hud.h"
+#include "content/gameplay_panels.h"
 #include "content/level_props.h"
 #include "content/minimap_content.h"
 #include "content/panels.h"
@@ -434,8 +435,7 @@ void build_start_cutscene(World& world, GameManager& manager, std::size_t i,
     if (spec.start_cutscene.skip) {
         Object& skip_canvas = make_canvas(world, "CutSceneCanvas", 5);
         skip_canvas.transform().set_parent(&scene.transform(), false);
-        handler.SkipButton =
-            &make_button(world, "SkipButton", skip_canvas, {760, -440}, {300, 110}, "SKIP");
+        handler.SkipButton = &build_skip_button(world, skip_canvas);
     }
     // The truck model rolls up the lane towards the spawn while the camera sweeps down.
     Vec3 forward = g.truck.rotation * Vec3::forward();
@@ -504,42 +504,6 @@ void build_end_cutscene(World& world, GameManager& manager, std::size_t i, const
 }
 
 // ---- panels ----------------------------------------------------------------------------------
-
-void build_pause_panel(World& world, Object& panel) {
-    auto& pause = panel.add_component<GamePauseHandler>();
-    make_text(world, "Title", panel, {0, 300}, {900, 140}, "PAUSED", 96);
-    pause.ResumeButton = &make_button(world, "ResumeButton", panel, {0, 80}, {520, 130}, "RESUME");
-    pause.RetryButton = &make_button(world, "RetryButton", panel, {0, -80}, {520, 130}, "RETRY");
-    pause.HomeButton = &make_button(world, "HomeButton", panel, {0, -240}, {520, 130}, "HOME");
-}
-
-void build_complete_panel(World& world, Object& panel) {
-    auto& results = panel.add_component<GameCompletePanel>();
-    make_text(world, "Title", panel, {0, 380}, {1200, 140}, "LEVEL COMPLETE", 96);
-    const char* labels[] = {"Coins", "Bonus", "Time (min)", "Total Reward"};
-    Ref<Text>* fields[] = {&results.LevelCoins, &results.LevelBonus, &results.LevelTime,
-                           &results.TotalReward};
-    const char* names[] = {"LevelCoins", "LevelBonus", "LevelTime", "TotalReward"};
-    for (int k = 0; k < 4; ++k) {
-        float y = 200 - 110.0f * k;
-        make_text(world, std::string(names[k]) + "Label", panel, {-220, y}, {500, 100}, labels[k],
-                  52, TextAlignment::MiddleLeft);
-        *fields[k] = &make_text(world, names[k], panel, {300, y}, {400, 100}, "0", 60,
-                                TextAlignment::MiddleRight);
-    }
-    results.HomeButton = &make_button(world, "HomeButton", panel, {-480, -360}, {400, 130}, "HOME");
-    results.RetryButton = &make_button(world, "RetryButton", panel, {0, -360}, {400, 130}, "RETRY");
-    results.NextButton = &make_button(world, "NextButton", panel, {480, -360}, {400, 130}, "NEXT");
-}
-
-Object& build_level_fail_panel(World& world, Object& canvas) {
-    Object& panel = make_panel(world, "levelfailObj", canvas, false, Color::rgba8(60, 16, 16, 230));
-    auto& fail = panel.add_component<LevelFailPanel>();
-    make_text(world, "Title", panel, {0, 260}, {1200, 140}, "LEVEL FAILED", 96);
-    fail.RetryButton = &make_button(world, "RetryButton", panel, {-300, -120}, {480, 130}, "RETRY");
-    fail.HomeButton = &make_button(world, "HomeButton", panel, {300, -120}, {480, 130}, "HOME");
-    return panel;
-}
 
 // A black flash over the jump to the trailer; it clears itself.
 Object& build_fade_image(World& world, Object& canvas) {

@@ -71,4 +71,25 @@ Button& make_button(World& world, std::string name, Object& parent, Vec2 positio
     return button;
 }
 
+Image& make_picture(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                    std::string sprite_name) {
+    Image& image = make_image(world, std::move(name), parent, position, size);
+    image.set_sprite(sprite(std::move(sprite_name)));
+    image.set_raycast_target(false);
+    return image;
+}
+
+Button& make_icon_button(World& world, std::string name, Object& parent, Vec2 position,
+                         float diameter, std::string sprite_name, std::string caption) {
+    Button& button = make_button(world, std::move(name), parent, position, {diameter, diameter},
+                                 std::move(caption), Color::white());
+    button.set_sprite(sprite(std::move(sprite_name)));
+    constexpr float kCaptionHeight = 48;
+    Object& label = button.object().child(0);
+    label.get_component<RectTransform>()->place({0, -(diameter + kCaptionHeight) / 2 - 6},
+                                                {diameter + 80, kCaptionHeight});
+    label.get_component<Text>()->set_font_size(34);
+    return button;
+}
+
 }  // namespace tg::content

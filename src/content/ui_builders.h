@@ -35,4 +35,11 @@ Text& make_text(World& world, std::string name, Object& parent, Vec2 position, V
 Button& make_button(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
                     std::string label, Color color = Color::rgba8(230, 150, 40));
 
+// A picture drawn by its sprite that never takes a press.
+Image& make_picture(World& world, std::string name, Object& parent, Vec2 position, Vec2 size,
+                    std::string sprite_name);
+// A round icon button drawn by its sprite, with its caption (the child "Text") just below it.
+Button& make_icon_button(World& world, std::string name, Object& parent, Vec2 position,
+                         float diameter, std::string sprite_name, std::string caption);
+
 }  // namespace tg::content
