@@ -71,9 +71,9 @@ LoadingPanelController& build_loading_panel(World& world, Object& canvas,
 
 Object& build_no_rewarded_bar(World& world, Object& canvas) {
     // Above the bottom banner, over the lower middle of the screen.
-    Image& bar = make_picture(world, "RewardedAdNotAvailableBar", canvas, {0, -280}, {1100, 110},
+    Image& bar = make_picture(world, "RewardedAdNotAvailableBar", canvas, {0, -280}, {1300, 110},
                               "NoRewardedBar");
-    make_text(world, "Message", bar.object(), {40, 0}, {980, 100},
+    make_text(world, "Message", bar.object(), {45, 0}, {1160, 100},
               "No video ad is available right now. Please try again later.", 38);
     bar.object().set_active(false);
     return bar.object();

@@ -94,6 +94,12 @@ class PanelsOnScreen : public LevelFixture {
         const Rect screen{0, 0, screen_.x, screen_.y};
         const std::vector<Placed> up = banners();
         ASSERT_EQ(up.size(), 2u) << "both banners are up while the panel shows";
+        for (Text* text : panel.get_components_in_children<Text>()) {
+            // A wrapping text grows downwards instead; the banner checks cover it.
+            if (!text->object().active_in_hierarchy() || text->word_wrap()) continue;
+            EXPECT_LE(text->preferred_width(), text->rect_transform().rect().width + 0.5f)
+                << "\"" << text->text() << "\" runs out of " << text->name();
+        }
         for (const Placed& p : shown) {
             EXPECT_TRUE(inside(p.rect, screen))
                 << p.name << " " << describe(p.rect) << " is off screen";
