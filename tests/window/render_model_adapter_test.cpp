@@ -153,10 +153,19 @@ TEST_F(RenderModelAdapterTest, LinesLightsAndParticlesComeAcross) {
     ASSERT_EQ(list.local_lights.size(), 1u);
     EXPECT_EQ(list.local_lights[0].range, 25);
     EXPECT_GT(list.local_lights[0].spot_angle, 0);
-    ASSERT_EQ(list.particles.size(), 1u);
+    ASSERT_EQ(list.particles.size(), 2u);
     EXPECT_EQ(list.particles[0].shape, gl::ParticleShape::streak);
     EXPECT_EQ(list.particles[0].particles.size(), particles.particles().size());
+    // The lit lamp glows where it is; an unlit one shows nothing.
+    const ParticleBatch& glows = list.particles[1];
+    EXPECT_TRUE(glows.additive);
+    ASSERT_EQ(glows.particles.size(), 1u);
+    EXPECT_EQ(glows.particles[0].position, (Vec3{1, 1, 1}));
+    EXPECT_GT(glows.particles[0].color.a, 0.5f);
     window->draw(list);  // and it draws
+    spot.set_intensity(0);
+    adapter->fill(world, list, 0);
+    EXPECT_EQ(list.particles.size(), 1u);
 }
 
 TEST(MaterialMapping, SkyAndSurfaceProperties) {

@@ -406,6 +406,17 @@ MeshData pedestrian_model() {
     return b.take();
 }
 
+MeshData street_lamp_model() {
+    MeshBuilder b;
+    const MeshBuilder::Paint metal{Color::white(), 1};
+    const float height = 6.6f, reach = 1.6f;
+    b.box(at({0, 0.3f, 0}, {0.3f, 0.6f, 0.3f}), metal);
+    b.cylinder(at({0, height / 2, 0}, {0.16f, height, 0.16f}), metal, 10);
+    b.box(at({0, height - 0.05f, reach / 2}, {0.1f, 0.1f, reach}), metal);
+    b.box(at({0, height - 0.05f, reach}, {0.56f, 0.14f, 0.36f}), metal);
+    return b.take();
+}
+
 MeshData arrow_model() {
     // A flat arrow 1 long pointing +Z, centred on the origin, 0.1 thick.
     MeshBuilder b;
@@ -450,6 +461,8 @@ std::string_view mesh_kind_name(MeshKind kind) {
             return "car";
         case MeshKind::pedestrian:
             return "pedestrian";
+        case MeshKind::street_lamp:
+            return "street_lamp";
     }
     return "?";
 }
@@ -492,6 +505,8 @@ MeshData build_mesh(MeshKind kind) {
             return car_model();
         case MeshKind::pedestrian:
             return pedestrian_model();
+        case MeshKind::street_lamp:
+            return street_lamp_model();
     }
     return b.take();
 }

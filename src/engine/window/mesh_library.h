@@ -41,12 +41,13 @@ enum class MeshKind {
     trailer,
     car,
     pedestrian,
+    street_lamp,  // a post 6.6 m tall whose arm reaches 1.6 m along +Z to the lamp head
 };
 
 inline constexpr MeshKind kAllMeshKinds[] = {
     MeshKind::box,     MeshKind::cylinder, MeshKind::sphere,     MeshKind::capsule,
     MeshKind::plane,   MeshKind::quad,     MeshKind::arrow,      MeshKind::truck,
-    MeshKind::trailer, MeshKind::car,      MeshKind::pedestrian,
+    MeshKind::trailer, MeshKind::car,      MeshKind::pedestrian, MeshKind::street_lamp,
 };
 
 std::string_view mesh_kind_name(MeshKind kind);

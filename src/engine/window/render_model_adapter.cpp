@@ -13,6 +13,10 @@ namespace tg::gl {
 
 namespace {
 
+// Lit lamps glow where they are: a soft halo this wide (metres) at a lamp's light.
+constexpr float kSpotGlowSize = 0.9f;
+constexpr float kPointGlowSize = 1.4f;
+
 Color multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
@@ -124,6 +128,23 @@ void RenderModelAdapter::fill(World& world, DrawList& list, float real_time) {
     }
     for (ParticleSystem* p : render.particle_systems())
         if (p->is_active_and_enabled()) add_particles(*p, list);
+    add_lamp_glows(list);
+}
+
+void RenderModelAdapter::add_lamp_glows(DrawList& list) {
+    ParticleBatch glows;
+    glows.shape = ParticleShape::soft_dot;
+    glows.additive = true;
+    for (const LocalLight& light : list.local_lights) {
+        gl::Particle glow;
+        glow.position = light.position;
+        const float strength = std::clamp(std::sqrt(light.intensity), 0.5f, 1.5f);
+        glow.size = (light.spot_angle > 0 ? kSpotGlowSize : kPointGlowSize) * strength;
+        glow.color = light.color;
+        glow.color.a = 0.85f * std::min(light.intensity, 1.0f);
+        glows.particles.push_back(glow);
+    }
+    if (!glows.particles.empty()) list.particles.push_back(std::move(glows));
 }
 
 void RenderModelAdapter::add_environment(World& world, DrawList& list) {

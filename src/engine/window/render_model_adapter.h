@@ -1,6 +1,7 @@
 #pragma once
 // Fills the renderer's draw list from a world's render model each frame: render settings and
-// sky, lights, cameras (with their raindrops), mesh and line renderers and particle systems.
+// sky, lights (with a glow at each lamp), cameras (with their raindrops), mesh and line
+// renderers and particle systems.
 // Textures named by materials are read from image folders once and kept; camera target
 // textures become render targets of their size.
 #include <filesystem>
@@ -60,6 +61,8 @@ class RenderModelAdapter {
     void add_mesh(const MeshRenderer& renderer, DrawList& list);
     void add_line(const LineRenderer& renderer, DrawList& list);
     void add_particles(const ParticleSystem& particles, DrawList& list);
+    // A halo at every lit point and spot light, so lamps show where they shine from.
+    void add_lamp_glows(DrawList& list);
     SurfaceMaterial material_for(const MaterialPtr& material);
     RenderTargetId target_for(const TexturePtr& texture);
 

@@ -28,14 +28,14 @@ SkyParams SkyParams::night() {
 
 SkyParams SkyParams::rain() {
     SkyParams s;
-    s.zenith = {0.30f, 0.33f, 0.37f, 1};
-    s.horizon = {0.52f, 0.55f, 0.58f, 1};
-    s.ground = {0.25f, 0.26f, 0.27f, 1};
+    s.zenith = {0.22f, 0.24f, 0.28f, 1};
+    s.horizon = {0.42f, 0.45f, 0.48f, 1};
+    s.ground = {0.22f, 0.23f, 0.24f, 1};
     s.sun_color = {0.75f, 0.75f, 0.75f, 1};
     s.sun_size = 0;
-    s.sun_glow = 0.05f;
-    s.clouds = 0.9f;
-    s.cloud_color = {0.38f, 0.40f, 0.43f, 1};
+    s.sun_glow = 0.04f;
+    s.clouds = 0.95f;
+    s.cloud_color = {0.30f, 0.32f, 0.35f, 1};
     return s;
 }
 
