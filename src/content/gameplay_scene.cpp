@@ -15,6 +15,7 @@
 #include "content/panels.h"
 #include "content/pedestrian_content.h"
 #include "content/ui_builders.h"
+#include "content/weather_lighting.h"
 #include "level/autopilot.h"
 #include "level/cutscenes.h"
 #include "level/game_manager.h"
@@ -171,7 +172,7 @@ void add_box_triangles(MeshData& mesh, Vec3 lo, Vec3 hi) {
 
 // The ground: one static triangle pair under the whole city (boxes that wide lose precision
 // in ray casts), paved as sidewalk, with the streets laid on it as asphalt strips.
-void build_ground(World& world, Object& env, const CityLayout& city) {
+void build_ground(World& world, Object& env, const CityLayout& city, const MaterialPtr& paving) {
     Vec3 lo = city.min_corner(), hi = city.max_corner();
     Object& ground = world.create_object("Ground", &env);
     auto mesh = std::make_shared<MeshData>();
@@ -183,16 +184,15 @@ void build_ground(World& world, Object& env, const CityLayout& city) {
     surface.transform().set_local_scale({(hi.x - lo.x) / 10, 1, (hi.z - lo.z) / 10});
     auto& look = surface.add_component<MeshRenderer>();
     look.set_primitive(PrimitiveKind::Plane);
-    look.set_material(material("Sidewalk", Color::rgba8(150, 150, 146)));
+    look.set_material(paving);
     look.set_cast_shadows(false);
 }
 
 // Each street is one asphalt strip with its centre line, from one edge of the grid to the other.
-void build_streets(World& world, Object& env, const CityLayout& city) {
+void build_streets(World& world, Object& env, const CityLayout& city, const MaterialPtr& asphalt,
+                   const MaterialPtr& paint) {
     const CitySettings& s = city.settings();
     Object& streets = world.create_object("Streets", &env);
-    auto asphalt = material("Asphalt", Color::rgba8(58, 60, 64));
-    auto paint = material("RoadPaint", Color::rgba8(236, 236, 228));
     const float across_x = s.cols * city.pitch(), across_z = s.rows * city.pitch();
     for (int col = 0; col <= s.cols; ++col) {
         Vec3 mid = city.crossing({col, 0}) + Vec3{0, 0, across_z / 2};
@@ -255,14 +255,18 @@ void build_navigation(World& world, Object& env, const CityLayout& city) {
     }
 }
 
-Object& build_environment(World& world, const GameplayContent& content) {
+// The materials of the ground, which the weather recolours.
+struct CityLooks {
+    MaterialPtr sidewalk = material("Sidewalk", Color::rgba8(150, 150, 146));
+    MaterialPtr asphalt = material("Asphalt", Color::rgba8(58, 60, 64));
+    MaterialPtr road_paint = material("RoadPaint", Color::rgba8(236, 236, 228));
+};
+
+Object& build_environment(World& world, const GameplayContent& content, const CityLooks& looks) {
     Object& env = world.create_object("EnvironmentObject");
     env.set_active(false);  // the controller switches it on at creation
-    Object& sun = world.create_object("Sun", &env);
-    sun.transform().set_euler_angles({50, 30, 0});
-    sun.add_component<Light>().set_intensity(1.1f);
-    build_ground(world, env, content.city());
-    build_streets(world, env, content.city());
+    build_ground(world, env, content.city(), looks.sidewalk);
+    build_streets(world, env, content.city(), looks.asphalt, looks.road_paint);
     build_buildings(world, env, content.city());
     build_navigation(world, env, content.city());
     return env;
@@ -556,19 +560,118 @@ Object& build_driving(World& world, GameManager& manager, UiManager& ui, const G
 
 // ---- weather ---------------------------------------------------------------------------------
 
+// Rain and snow fall in a box that rides with the driving camera, from the road to well above
+// the view and mostly ahead of it, where the player looks. Drops start all through the box, so
+// the air around the camera is full soon after the weather sets in.
 Object& build_precipitation(World& world, const char* name, Object& parent, bool snow) {
     Object& o = world.create_object(name, &parent);
-    o.transform().set_local_position({0, 18, 0});
     auto& p = o.add_component<ParticleSystem>();
-    p.set_shape(snow ? ParticleShape::SoftDot : ParticleShape::Streak);
-    p.set_max_particles(snow ? 1500 : 2000);
-    p.emission().rate_over_time = snow ? 300 : 800;
-    p.set_start_velocity(snow ? Vec3{0.4f, -2.5f, 0} : Vec3{0, -18, 0});
-    p.set_start_lifetime(snow ? 7 : 1.2f);
-    p.set_emitter_size({60, 0, 60});
-    p.set_start_color(snow ? Color::white() : Color{0.7f, 0.75f, 0.85f, 0.6f});
+    if (snow) {
+        o.transform().set_local_position({0, 5, 12});
+        p.set_shape(ParticleShape::SoftDot);
+        p.set_max_particles(4000);
+        p.emission().rate_over_time = 800;
+        p.set_start_velocity({0.5f, -2.0f, 0.2f});
+        p.set_start_lifetime(5);
+        p.set_start_size(0.16f);
+        p.set_emitter_size({36, 16, 36});
+        p.set_start_color({1, 1, 1, 0.95f});
+    } else {
+        o.transform().set_local_position({0, 4, 14});
+        p.set_shape(ParticleShape::Streak);
+        p.set_max_particles(3000);
+        p.emission().rate_over_time = 2500;
+        p.set_start_velocity({0.8f, -18, 0});
+        p.set_start_lifetime(1.2f);
+        p.set_start_size(0.16f);
+        p.set_emitter_size({32, 20, 32});
+        p.set_start_color({0.78f, 0.82f, 0.9f, 0.55f});
+    }
     o.set_active(false);
     return o;
+}
+
+// Street lamps on both kerbs of every street, staggered: one a quarter of the way along each
+// block on one side, one three quarters along on the other, each facing the road.
+std::vector<Ref<Light>> build_street_lamps(World& world, Object& env, const CityLayout& city,
+                                           const TemplatePtr& lamp) {
+    Object& lamps = world.create_object("StreetLamps", &env);
+    std::vector<Ref<Light>> lights;
+    const CitySettings& s = city.settings();
+    const float kerb = s.road / 2 + 0.5f;
+    auto put = [&](Vec3 at, Vec3 facing) {
+        Object& o = world.instantiate(*lamp, at, Quat::look_rotation(facing), &lamps);
+        if (auto* light = o.find_descendant("Lamp"))
+            lights.emplace_back(light->get_component<Light>());
+    };
+    for (int col = 0; col <= s.cols; ++col) {
+        for (int row = 0; row < s.rows; ++row) {
+            Vec3 a = city.crossing({col, row}), b = city.crossing({col, row + 1});
+            Vec3 along = (b - a).normalized(), side = Vec3{along.z, 0, -along.x};
+            put(lerp(a, b, 0.25f) - side * kerb, side);
+            put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
+        }
+    }
+    for (int row = 0; row <= s.rows; ++row) {
+        for (int col = 0; col < s.cols; ++col) {
+            Vec3 a = city.crossing({col, row}), b = city.crossing({col + 1, row});
+            Vec3 along = (b - a).normalized(), side = Vec3{along.z, 0, -along.x};
+            put(lerp(a, b, 0.25f) - side * kerb, side);
+            put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
+        }
+    }
+    return lights;
+}
+
+// How the city is lit under each sky the game shows: a dim blue moon, lit lamps and dark fog
+// at night; an overcast light, grey fog and a wet road in the rain; a white haze and white
+// pavements under snow. The fog takes the colour of each sky's horizon.
+void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
+                         const GameManager& manager, const GameplayContent& c) {
+    Object& sun_object = world.create_object("Sun", &env);
+    sun_object.transform().set_euler_angles({50, 30, 0});
+    Light& sun = sun_object.add_component<Light>();
+    sun.set_intensity(1.1f);
+    auto glass = material("StreetLampGlass", Color::rgba8(255, 240, 205));
+    glass->set_color("_EmissionColor", Color{1.0f, 0.86f, 0.62f, 1});
+    auto& lighting = env.add_component<WeatherLighting>();
+    lighting.sun = &sun;
+    lighting.lamp_glass = glass;
+    lighting.lamps = build_street_lamps(world, env, c.city(), street_lamp_template(glass));
+
+    SkyLook night;
+    night.sun_intensity = 0.22f;
+    night.sun_color = {0.55f, 0.65f, 1.0f, 1};
+    night.sun_shadows = LightShadows::None;
+    night.fog = true;
+    night.fog_color = {0.05f, 0.07f, 0.14f, 1};
+    night.fog_density = 0.006f;
+    night.street_lamps = true;
+    lighting.set_look(manager.nightsky, night);
+    lighting.set_look(c.data->NightSkyBox, night);
+
+    SkyLook rain;
+    rain.sun_intensity = 0.5f;
+    rain.sun_color = {0.78f, 0.82f, 0.88f, 1};
+    rain.sun_shadows = LightShadows::None;
+    rain.fog = true;
+    rain.fog_color = {0.42f, 0.45f, 0.48f, 1};
+    rain.fog_density = 0.009f;
+    rain.surfaces = {{city_looks.asphalt, Color::rgba8(36, 38, 42), {0.35f, 0.37f, 0.4f, 1}},
+                     {city_looks.sidewalk, Color::rgba8(112, 114, 114), {0.12f, 0.12f, 0.13f, 1}}};
+    lighting.set_look(manager.rainsky, rain);
+
+    SkyLook snow;
+    snow.sun_intensity = 0.8f;
+    snow.sun_color = {0.92f, 0.95f, 1.0f, 1};
+    snow.sun_shadows = LightShadows::None;
+    snow.fog = true;
+    snow.fog_color = {0.84f, 0.86f, 0.89f, 1};
+    snow.fog_density = 0.011f;
+    snow.surfaces = {{city_looks.sidewalk, Color::rgba8(236, 240, 245)},
+                     {city_looks.asphalt, Color::rgba8(112, 116, 124), {0.08f, 0.08f, 0.09f, 1}},
+                     {city_looks.road_paint, Color::rgba8(200, 204, 210)}};
+    lighting.set_look(manager.snowsky, snow);
 }
 
 // The legs the autopilot follows, with the crossings each drives through.
@@ -609,7 +712,10 @@ void build_gameplay_scene(World& world) {
     manager.rainsky = material("RainSky", Color::rgba8(96, 104, 116));
     manager.snowsky = material("SnowSky", Color::rgba8(200, 206, 214));
     manager.daysky = c.data->DaySkyBox;
-    RenderSettings::of(world).skybox = c.data->DaySkyBox;
+    // The render settings outlive scenes: start from the day look whatever came before.
+    RenderSettings& render = RenderSettings::of(world);
+    render = RenderSettings{};
+    render.skybox = c.data->DaySkyBox;
 
     UiManager& ui = build_gameplay_ui(world);
     Object& canvas = ui.PausePanel->parent() ? *ui.PausePanel->parent() : ui.object();
@@ -618,7 +724,9 @@ void build_gameplay_scene(World& world) {
     manager.levelfailObj = &build_level_fail_panel(world, canvas);
     manager.fadeImg = &build_fade_image(world, canvas);
 
-    manager.EnvironmentObject = &build_environment(world, c);
+    const CityLooks city_looks;
+    manager.EnvironmentObject = &build_environment(world, c, city_looks);
+    build_city_lighting(world, *manager.EnvironmentObject, city_looks, manager, c);
     Object& gameplay = build_driving(world, manager, ui, c);
     manager.GameplayData = &gameplay;
     manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);

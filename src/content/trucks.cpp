@@ -110,6 +110,21 @@ void add_camera_distances(Object& truck, const TruckData& data) {
     distances.backCamright = right;
 }
 
+// The package's head lamp, put just ahead of the grille, aimed a little down the road and
+// wide and bright enough to light the street ahead of the truck at night.
+void aim_head_lamps(Object& truck, VehicleController& controller) {
+    controller.head_lamp_intensity[1] = 3;
+    controller.head_lamp_intensity[2] = 5;
+    Object* lamps = truck.find_descendant("HeadLamps");
+    Light* lamp = lamps ? lamps->get_component<Light>() : nullptr;
+    if (!lamp) return;
+    lamps->transform().set_local_position({0, 1.3f, 3.15f});
+    lamps->transform().set_local_euler_angles({3, 0, 0});
+    lamp->set_color({1.0f, 0.95f, 0.86f, 1});
+    lamp->set_range(80);
+    lamp->set_spot_angle(50);
+}
+
 Object& add_viewpoint(Object& truck) {
     Object& view = truck.world().create_object("CameraDestination", &truck);
     view.transform().set_local_position(kCameraDestination);
@@ -153,6 +168,7 @@ TemplatePtr player_truck_template(const TruckData& truck, int index) {
         truck_template(name).build(root);
         paint(root, truck.color);
         auto& controller = *root.get_component<VehicleController>();
+        aim_head_lamps(root, controller);
         add_camera_distances(root, truck);
         root.add_component<TrailerObj>().trailerinside = add_built_in_trailer(root, controller);
         add_truck_cab(root, kCabSeat);
