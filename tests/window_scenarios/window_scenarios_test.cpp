@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/window/image_io.h"
 #include "window/offscreen_window.h"
@@ -103,6 +105,46 @@ void expect_not_blank(const Image& image, const char* what) {
     EXPECT_GT(colours.size(), 100u) << what;
 }
 
+double brightness(const Image& image, int x, int y) {
+    const std::uint8_t* p = &image.rgba[static_cast<std::size_t>((y * image.width + x) * 4)];
+    return (p[0] + p[1] + p[2]) / (3 * 255.0);
+}
+
+bool is_day_sky(const Image& day, int x, int y) {
+    const testing::Mean d = testing::mean_colour(day, x, y, 1, 1);
+    return d.b >= 0.75 && d.b >= d.r + 0.2;
+}
+
+// The rows of the frame that show the street: below the top banner, above the bottom row of
+// the HUD.
+struct Rows {
+    int top, bottom;
+};
+Rows street_rows(const Image& image) {
+    return {image.height * 17 / 100, image.height * 85 / 100};
+}
+
+// The share of the street rows' pixels for which `test(x, y)` holds.
+template <typename Test>
+double share_of_street(const Image& image, Test&& test) {
+    const Rows rows = street_rows(image);
+    long hits = 0, n = 0;
+    for (int y = rows.top; y < rows.bottom; ++y)
+        for (int x = 0; x < image.width; ++x, ++n) hits += test(x, y);
+    return n ? static_cast<double>(hits) / static_cast<double>(n) : 0;
+}
+
+// The mean brightness of what is not the day's sky in the street rows.
+double city_brightness(const Image& image, const Image& day) {
+    const Rows rows = street_rows(image);
+    double sum = 0;
+    long n = 0;
+    for (int y = rows.top; y < rows.bottom; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (!is_day_sky(day, x, y)) sum += brightness(image, x, y), ++n;
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
 struct Sky {
     long pixels = 0;
     testing::Mean day, night;
@@ -114,8 +156,8 @@ Sky sky_of(const Image& day, const Image& night) {
     Sky sky;
     for (int y = 0; y < day.height / 2; ++y) {
         for (int x = 0; x < day.width; ++x) {
+            if (!is_day_sky(day, x, y)) continue;
             const testing::Mean d = testing::mean_colour(day, x, y, 1, 1);
-            if (d.b < 0.75 || d.b < d.r + 0.2) continue;
             const testing::Mean n = testing::mean_colour(night, x, y, 1, 1);
             sky.day.r += d.r, sky.day.g += d.g, sky.day.b += d.b;
             sky.night.r += n.r, sky.night.g += n.g, sky.night.b += n.b;
@@ -129,21 +171,103 @@ Sky sky_of(const Image& day, const Image& night) {
     return sky;
 }
 
-TEST_F(WindowScenario, GameplayIsDrawnAndTheNightSkyIsDarkerThanTheDaySky) {
-    RUN_SCENARIO("gameplay_day");
-    RUN_SCENARIO("gameplay_night");
-    const Image day = shot("gameplay_day.png");
-    const Image night = shot("gameplay_night.png");
-    expect_not_blank(day, "day");
-    expect_not_blank(night, "night");
-    ASSERT_EQ(day.width, night.width);
-    ASSERT_EQ(day.height, night.height);
+// The instruction panel, found as what covers the street dark in the frame with the
+// instruction and is gone a few seconds later; and what covers its box.
+struct Panel {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double dark = 0;    // share of the box as dark as the panel
+    double glyphs = 0;  // share of the box nearly white
+};
+Panel instruction_panel(const Image& with, const Image& after) {
+    std::vector<int> xs, ys;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const double b = brightness(with, x, y);
+            if (b < 0.2 && brightness(after, x, y) > b + 0.15) xs.push_back(x), ys.push_back(y);
+        }
+    Panel panel;
+    if (xs.size() < 100) return panel;
+    // Trim the stray pixels of anything else that changed.
+    auto at = [](std::vector<int>& v, double q) {
+        const auto k = static_cast<std::ptrdiff_t>(q * static_cast<double>(v.size()));
+        std::nth_element(v.begin(), v.begin() + k, v.end());
+        return v[static_cast<std::size_t>(k)];
+    };
+    panel.x0 = at(xs, 0.02), panel.x1 = at(xs, 0.98);
+    panel.y0 = at(ys, 0.02), panel.y1 = at(ys, 0.98);
+    long n = 0, dark = 0, lit = 0;
+    for (int y = panel.y0; y < panel.y1; ++y)
+        for (int x = panel.x0; x < panel.x1; ++x, ++n) {
+            dark += brightness(with, x, y) < 0.2;
+            lit += brightness(with, x, y) > 0.8;
+        }
+    if (n) {
+        panel.dark = static_cast<double>(dark) / static_cast<double>(n);
+        panel.glyphs = static_cast<double>(lit) / static_cast<double>(n);
+    }
+    return panel;
+}
 
+// Snowflakes: nearly white where the day frame shows something darker than mid grey.
+double flakes(const Image& snow, const Image& day) {
+    return share_of_street(snow, [&](int x, int y) {
+        return brightness(snow, x, y) > 0.85 && brightness(day, x, y) < 0.5;
+    });
+}
+
+// Rain streaks: thin light lines down the frame, each pixel lighter than the frame a few
+// pixels to its left and right and so is the one under it, where the day frame has none
+// (the HUD's lettering has lines like that in every weather).
+double streaks(const Image& rain, const Image& day) {
+    auto ridge = [](const Image& image, int x, int y) {
+        if (x < 3 || x + 3 >= image.width || y + 1 >= image.height) return false;
+        const double b = brightness(image, x, y);
+        return b > brightness(image, x - 3, y) + 0.05 && b > brightness(image, x + 3, y) + 0.05;
+    };
+    auto line = [&](const Image& image, int x, int y) {
+        return ridge(image, x, y) && ridge(image, x, y + 1);
+    };
+    return share_of_street(rain,
+                           [&](int x, int y) { return line(rain, x, y) && !line(day, x, y); });
+}
+
+TEST_F(WindowScenario, EachWeatherLooksItsOwnOnceTheDriverHasControl) {
+    for (const char* name : {"gameplay_day", "gameplay_night", "gameplay_rain", "gameplay_snow"})
+        RUN_SCENARIO(name);
+    const Image day = shot("gameplay_day.png");
+    const Image instruction = shot("gameplay_day_instruction.png");
+    const Image night = shot("gameplay_night.png");
+    const Image rain = shot("gameplay_rain.png");
+    const Image snow = shot("gameplay_snow.png");
+    for (const Image* image : {&day, &night, &rain, &snow, &instruction}) {
+        expect_not_blank(*image, "a gameplay frame");
+        ASSERT_EQ(image->width, day.width);
+        ASSERT_EQ(image->height, day.height);
+    }
+
+    // The instruction is drawn at the hand-over: a dark panel with light text on it.
+    const Panel panel = instruction_panel(instruction, day);
+    EXPECT_GT(panel.x1 - panel.x0, day.width / 5) << "no instruction panel";
+    EXPECT_GT(panel.y1 - panel.y0, day.height / 12) << "no instruction panel";
+    EXPECT_GT(panel.dark, 0.5) << "the panel behind the text";
+    EXPECT_GT(panel.glyphs, 0.01) << "no text on the instruction panel";
+    EXPECT_LT(panel.glyphs, 0.4);
+
+    // Night: a dark sky, and the streets under it dark too.
     const Sky sky = sky_of(day, night);
     EXPECT_GT(sky.pixels, day.width * day.height / 500) << "too little sky in view by day";
     EXPECT_LT(sky.night.brightness(), sky.day.brightness() * 0.5)
         << "day sky " << sky.day.r << " " << sky.day.g << " " << sky.day.b << ", night sky "
         << sky.night.r << " " << sky.night.g << " " << sky.night.b;
+    const double day_city = city_brightness(day, day);
+    EXPECT_LT(city_brightness(night, day), day_city * 0.6) << "the city is lit as by day";
+
+    // Rain: an overcast, darker street with streaks falling over it.
+    EXPECT_LT(city_brightness(rain, day), day_city * 0.9);
+    EXPECT_GT(streaks(rain, day), 0.003);
+
+    // Snow: flakes in front of the street wherever it is darker than the snow.
+    EXPECT_GT(flakes(snow, day), 0.004);
 }
 
 TEST_F(WindowScenario, AMousePressOnAHudButtonReachesThatButtonAlone) {
