@@ -604,22 +604,16 @@ std::vector<Ref<Light>> build_street_lamps(World& world, Object& env, const City
         if (auto* light = o.find_descendant("Lamp"))
             lights.emplace_back(light->get_component<Light>());
     };
-    for (int col = 0; col <= s.cols; ++col) {
-        for (int row = 0; row < s.rows; ++row) {
-            Vec3 a = city.crossing({col, row}), b = city.crossing({col, row + 1});
-            Vec3 along = (b - a).normalized(), side = Vec3{along.z, 0, -along.x};
-            put(lerp(a, b, 0.25f) - side * kerb, side);
-            put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
-        }
-    }
-    for (int row = 0; row <= s.rows; ++row) {
-        for (int col = 0; col < s.cols; ++col) {
-            Vec3 a = city.crossing({col, row}), b = city.crossing({col + 1, row});
-            Vec3 along = (b - a).normalized(), side = Vec3{along.z, 0, -along.x};
-            put(lerp(a, b, 0.25f) - side * kerb, side);
-            put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
-        }
-    }
+    auto along_block = [&](Crossing from, Crossing to) {
+        const Vec3 a = city.crossing(from), b = city.crossing(to);
+        const Vec3 along = (b - a).normalized(), side{along.z, 0, -along.x};
+        put(lerp(a, b, 0.25f) - side * kerb, side);
+        put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
+    };
+    for (int col = 0; col <= s.cols; ++col)
+        for (int row = 0; row < s.rows; ++row) along_block({col, row}, {col, row + 1});
+    for (int row = 0; row <= s.rows; ++row)
+        for (int col = 0; col < s.cols; ++col) along_block({col, row}, {col + 1, row});
     return lights;
 }
 
