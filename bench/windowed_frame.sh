@@ -13,11 +13,11 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get i
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Wait for the start cutscene to hand over, start the engine, put it in D and hold the throttle.
+# Wait for the engine-start button (shown once the instruction is over), start the engine, put
+# it in D and hold the throttle.
 cat >"$work/drive.script" <<'SCRIPT'
 frames 2
-wait-until active GamePlayCanvas 30
-wait 3
+wait-until active enginebtnStart 40
 press enginebtnStart
 wait 1
 press ForwardGearButton
