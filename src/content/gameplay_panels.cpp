@@ -22,10 +22,10 @@ constexpr float kTitleSize = 72;
 
 // A card of this size, with its title centred in the band across its top.
 Object& make_card(World& world, Object& panel, Vec2 size, float y, const char* sprite_name,
-                  const std::string& title, float band = kTitleBand) {
+                  const std::string& title) {
     Object& card = make_picture(world, "Card", panel, {0, y}, size, sprite_name).object();
-    Text& heading = make_text(world, "Title", card, {0, size.y / 2 - band / 2}, {size.x - 60, band},
-                              title, kTitleSize);
+    Text& heading = make_text(world, "Title", card, {0, size.y / 2 - kTitleBand / 2},
+                              {size.x - 60, kTitleBand}, title, kTitleSize);
     heading.set_color(kTitleColour);
     return card;
 }
@@ -41,13 +41,13 @@ struct ResultRow {
 void build_result_row(World& world, Object& card, GameCompletePanel& results, const ResultRow& row,
                       float y, bool total) {
     const std::string name = row.name;
-    make_picture(world, name + "Row", card, {0, y}, {900, 70}, "ResultRow")
+    make_picture(world, name + "Row", card, {0, y}, {900, 64}, "ResultRow")
         .set_color(total ? Color::rgba8(255, 185, 56, 56) : Color::rgba8(255, 255, 255, 18));
-    make_picture(world, name + "Icon", card, {-400, y}, {52, 52}, row.icon);
-    Text& label = make_text(world, name + "Label", card, {-160, y}, {420, 70}, row.label,
+    make_picture(world, name + "Icon", card, {-400, y}, {50, 50}, row.icon);
+    Text& label = make_text(world, name + "Label", card, {-140, y}, {420, 64}, row.label,
                             total ? 46 : 42, TextAlignment::MiddleLeft);
     label.set_color(total ? kTotalColour : kLabelColour);
-    Text& number = make_text(world, name, card, {230, y}, {400, 70}, "0", total ? 62 : 54,
+    Text& number = make_text(world, name, card, {230, y}, {400, 64}, "0", total ? 62 : 54,
                              TextAlignment::MiddleRight);
     number.set_color(total ? kTotalColour : kNumberColour);
     results.*row.field = &number;
@@ -78,17 +78,17 @@ void build_complete_panel(World& world, Object& panel) {
         {"LevelTime", "Time (min)", "TimeIcon", &GameCompletePanel::LevelTime},
         {"TotalReward", "Total Reward", "TotalIcon", &GameCompletePanel::TotalReward},
     };
-    constexpr float kFirstRowY = 180;
-    constexpr float kRowPitch = 80;
+    constexpr float kFirstRowY = 170;
+    constexpr float kRowPitch = 74;
     for (int k = 0; k < 4; ++k)
         build_result_row(world, card, results, rows[k], kFirstRowY - kRowPitch * k, k == 3);
-    constexpr float kButtonsY = -165;
+    constexpr float kButtonsY = -172;
     results.HomeButton =
-        &make_icon_button(world, "HomeButton", card, {-300, kButtonsY}, 124, "HomeIcon", "HOME");
+        &make_icon_button(world, "HomeButton", card, {-300, kButtonsY}, 146, "HomeIcon", "HOME");
     results.RetryButton =
-        &make_icon_button(world, "RetryButton", card, {0, kButtonsY}, 124, "RetryIcon", "RETRY");
+        &make_icon_button(world, "RetryButton", card, {0, kButtonsY}, 146, "RetryIcon", "RETRY");
     results.NextButton =
-        &make_icon_button(world, "NextButton", card, {300, kButtonsY}, 140, "NextIcon", "NEXT");
+        &make_icon_button(world, "NextButton", card, {300, kButtonsY}, 160, "NextIcon", "NEXT");
 }
 
 Object& build_level_fail_panel(World& world, Object& canvas) {
