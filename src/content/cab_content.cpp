@@ -32,7 +32,8 @@ constexpr float kWiperPivotsX[] = {-1.0f, 0.05f};
 constexpr Vec3 kLeftMirror{-1.55f, 2.7f, 2.4f};
 constexpr Vec3 kRightMirror{1.55f, 2.7f, 2.4f};
 constexpr float kMirrorTurnOut = 10;
-constexpr float kMirrorFarClip = 250;
+// A mirror shows the road close behind; what lies farther is not worth drawing twice.
+constexpr float kMirrorFarClip = 120;
 constexpr float kMirrorFieldOfView = 35;
 // The left mirror's glass, seen from the driver's seat up and to the left, clear of the HUD's
 // switches; it shows the left rear-view camera's picture.
@@ -130,7 +131,7 @@ void add_left_mirror_glass(Object& truck, Camera& left_back) {
     glass.transform().set_local_scale({kLeftMirrorGlassSize.x, kLeftMirrorGlassSize.y, 1});
     auto look = std::make_shared<Material>("LeftMirrorGlass");
     look->main_texture =
-        picture_of(left_back, "LeftBackCamera", kMirrorTextureWidth / 2, kMirrorTextureHeight / 2);
+        picture_of(left_back, "LeftBackCamera", kLeftMirrorTextureWidth, kLeftMirrorTextureHeight);
     look->main_texture_offset = {1, 1};
     look->main_texture_scale = {-1, -1};
     look->unlit = true;

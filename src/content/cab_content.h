@@ -16,9 +16,12 @@ namespace tg::content {
 // never stand in the way.
 inline constexpr int kCabInteriorLayer = 12;
 
-// The right rear-view camera's picture: 16:9, drawn only while that camera is on.
-inline constexpr int kMirrorTextureWidth = 512;
-inline constexpr int kMirrorTextureHeight = 288;
+// The rear-view cameras' pictures, drawn only while their cameras are on: the right one pixel
+// for pixel as the HUD shows it on a 1080-line screen, the left one as the cab's glass does.
+inline constexpr int kMirrorTextureWidth = 352;
+inline constexpr int kMirrorTextureHeight = 198;
+inline constexpr int kLeftMirrorTextureWidth = 224;
+inline constexpr int kLeftMirrorTextureHeight = 126;
 
 // Adds the cab under `truck` with the driver's eyes at `seat` (in the truck's frame).
 void add_truck_cab(Object& truck, Vec3 seat);
