@@ -478,7 +478,10 @@ void build_end_cutscene(World& world, GameManager& manager, std::size_t i, const
     const LevelGeometry& g = c.geometry[i];
     Object& scene = world.create_object(indexed("EndCutScenes", i), &root);
     scene.set_active(false);
-    scene.add_component<EndCutSceneHandler>().Delay = spec.end_cutscene.delay;
+    // The handler removes only its own object when the results come up, so the cutscene's last
+    // shot stays behind the results panel.
+    world.create_object("EndCutSceneDirector", &scene).add_component<EndCutSceneHandler>().Delay =
+        spec.end_cutscene.delay;
     Vec3 forward = g.finish.rotation * Vec3::forward();
     Vec3 side = g.finish.rotation * Vec3::right();
     if (spec.end_cutscene.shows_own_truck) {

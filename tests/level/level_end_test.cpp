@@ -217,11 +217,15 @@ TEST_F(LevelEnd, FinishStartsTheEndCutsceneTwoSecondsLaterAndOnlyLevelZeroHidesI
         EXPECT_EQ(manager().SelectedPlayerTrailer->active_self(), level != 0);
         run_seconds(0.1);
         EXPECT_FALSE(manager().GameplayData->active_self());
-        const float delay = ending.get_component<EndCutSceneHandler>()->Delay;
+        const float delay = ending.get_component_in_children<EndCutSceneHandler>()->Delay;
         run_seconds(delay - 0.2);
         EXPECT_FALSE(UiManager::instance->CompletePanel->active_self());
         run_seconds(0.3);
         EXPECT_TRUE(UiManager::instance->CompletePanel->active_self());
+        world.step();
+        world.step();
+        EXPECT_TRUE(ending.active_self()) << "the last shot stays behind the results";
+        EXPECT_EQ(ending.get_component_in_children<EndCutSceneHandler>(), nullptr);
         world.prefs().set_int("Level", 0);
     }
 }
