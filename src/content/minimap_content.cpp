@@ -30,10 +30,12 @@ constexpr Vec2 kCloseSize{40, 40};
 constexpr int kMapTexturePixels = 256;
 
 // The minimap camera trails the truck this high and this far behind it, so that at the small
-// view's tilt (46.5 degrees) the truck sits in the middle of the map.
-constexpr float kCameraHeight = 55;
-constexpr float kCameraDistance = 52;
-constexpr float kCameraFarClip = 260;
+// view's tilt (46.5 degrees) the truck sits in the middle of the map; low and short-sighted
+// enough to draw only the blocks around the truck (the map's pass costs about a fifth of a
+// frame on software GL).
+constexpr float kCameraHeight = 38;
+constexpr float kCameraDistance = 36;
+constexpr float kCameraFarClip = 170;
 
 // The route: wide enough to read on the map, lying just over the road (the path's corners are
 // already a little above the ground), under the trucks rather than through them.
