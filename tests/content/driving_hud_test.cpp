@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/gameplay_hud.h"
+#include "content/screen_layout.h"
 #include "content/ui_builders.h"
 #include "engine/sdk/ad_placeholders.h"
 #include "engine/sdk/ad_sdk_simulator.h"
@@ -19,20 +20,6 @@
 
 namespace tg::test {
 namespace {
-
-bool overlap(const Rect& a, const Rect& b) {
-    return a.x < b.x_max() && b.x < a.x_max() && a.y < b.y_max() && b.y < a.y_max();
-}
-
-std::string describe(const Rect& r) {
-    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
-           " x " + std::to_string(r.height) + ")";
-}
-
-struct Placed {
-    std::string name;
-    Rect rect;
-};
 
 class DrivingScreen : public LevelFixture {
   protected:
@@ -50,19 +37,7 @@ class DrivingScreen : public LevelFixture {
             << "the top and bottom banners show while driving";
     }
 
-    std::vector<Placed> banners() const {
-        std::vector<Placed> out;
-        for (Object* root : world.roots()) {
-            if (root->name() != sdk::AdPlaceholders::kCanvasName) continue;
-            for (std::size_t i = 0; i < root->child_count(); ++i) {
-                Object& child = root->child(i);
-                if (child.active_in_hierarchy() && child.name().starts_with("TestBanner"))
-                    out.push_back(
-                        {child.name(), child.get_component<RectTransform>()->screen_rect()});
-            }
-        }
-        return out;
-    }
+    std::vector<Placed> banners() const { return test::banners(world); }
 
     // Every control a player can press now on the driving screen.
     std::vector<Placed> controls() const {

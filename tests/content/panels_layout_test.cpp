@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
+#include "content/screen_layout.h"
 #include "engine/sdk/ad_placeholders.h"
 #include "engine/sdk/ad_sdk_simulator.h"
 #include "level/cutscenes.h"
@@ -18,27 +19,9 @@
 namespace tg::test {
 namespace {
 
-bool overlap(const Rect& a, const Rect& b) {
-    return a.x < b.x_max() && b.x < a.x_max() && a.y < b.y_max() && b.y < a.y_max();
-}
-
 bool inside(const Rect& inner, const Rect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
            inner.y_max() <= outer.y_max();
-}
-
-std::string describe(const Rect& r) {
-    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) +
-           " x " + std::to_string(r.height) + ")";
-}
-
-struct Placed {
-    std::string name;
-    Rect rect;
-};
-
-Placed placed(const Object& o) {
-    return {o.name(), o.get_component<RectTransform>()->screen_rect()};
 }
 
 class PanelsOnScreen : public LevelFixture {
@@ -59,18 +42,7 @@ class PanelsOnScreen : public LevelFixture {
             << "the top and bottom banners show in the level";
     }
 
-    std::vector<Placed> banners() const {
-        std::vector<Placed> out;
-        for (Object* root : world.roots()) {
-            if (root->name() != sdk::AdPlaceholders::kCanvasName) continue;
-            for (std::size_t i = 0; i < root->child_count(); ++i) {
-                Object& child = root->child(i);
-                if (child.active_in_hierarchy() && child.name().starts_with("TestBanner"))
-                    out.push_back(placed(child));
-            }
-        }
-        return out;
-    }
+    std::vector<Placed> banners() const { return test::banners(world); }
 
     // What the panel shows on top of its full-screen backdrop: every widget under it that is
     // drawn now (the backdrop itself left out unless the panel is a card of its own).

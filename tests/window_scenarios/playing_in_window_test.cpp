@@ -20,6 +20,7 @@
 #include "engine/ui/install.h"
 #include "engine/window/image_io.h"
 #include "window/offscreen_window.h"
+#include "window_scenarios/shell_command.h"
 
 namespace tg::app {
 namespace {
@@ -28,32 +29,9 @@ namespace fs = std::filesystem;
 
 constexpr int kSkipped = 77;  // the runner found no xvfb-run
 
-std::string shell_quoted(const fs::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-// Runs `cmd` through the shell; `on_line` sees each line of its output as it comes.
-Outcome run_command(const std::string& cmd,
-                    const std::function<void(const std::string&)>& on_line = {}) {
-    Outcome o;
-    FILE* pipe = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!pipe) return o;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        o.output += line;
-        if (on_line) on_line(line);
-    }
-    const int status = ::pclose(pipe);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-}
+using test::Outcome;
+using test::run_command;
+using test::shell_quoted;
 
 bool has_xvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;

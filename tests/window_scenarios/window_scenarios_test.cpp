@@ -16,6 +16,7 @@
 
 #include "engine/window/image_io.h"
 #include "window/offscreen_window.h"
+#include "window_scenarios/shell_command.h"
 
 namespace tg::gl {
 namespace {
@@ -24,16 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSkipped = 77;  // the runner found no xvfb-run
 
-std::string quoted(const fs::path& path) {
-    std::string out = "'";
-    for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using test::Outcome;
 
 class WindowScenario : public ::testing::Test {
   protected:
@@ -50,19 +42,11 @@ class WindowScenario : public ::testing::Test {
     // Runs tests/window_scenarios/NAME.script; its screenshots land in out_.
     Outcome run(const std::string& name) {
         const fs::path src(TRUCKGAME_SOURCE_DIR);
-        const std::string cmd = quoted(src / "tests/run_window_scenario.sh") + " " +
-                                quoted(TRUCKGAME_EXE_PATH) + " " +
-                                quoted(src / "tests/window_scenarios" / (name + ".script")) + " " +
-                                quoted(out_) + " 2>&1";
-        Outcome o;
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (!pipe) return o;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            o.output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return o;
+        return test::run_command(
+            test::shell_quoted(src / "tests/run_window_scenario.sh") + " " +
+            test::shell_quoted(TRUCKGAME_EXE_PATH) + " " +
+            test::shell_quoted(src / "tests/window_scenarios" / (name + ".script")) + " " +
+            test::shell_quoted(out_));
     }
 
     Image shot(const std::string& file) {
