@@ -629,12 +629,9 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     sun_object.transform().set_euler_angles({50, 30, 0});
     Light& sun = sun_object.add_component<Light>();
     sun.set_intensity(1.1f);
-    auto glass = material("StreetLampGlass", Color::rgba8(255, 240, 205));
-    glass->set_color("_EmissionColor", Color{1.0f, 0.86f, 0.62f, 1});
     auto& lighting = env.add_component<WeatherLighting>();
     lighting.sun = &sun;
-    lighting.lamp_glass = glass;
-    lighting.lamps = build_street_lamps(world, env, c.city(), street_lamp_template(glass));
+    lighting.lamps = build_street_lamps(world, env, c.city(), street_lamp_template());
 
     SkyLook night;
     night.sun_intensity = 0.22f;

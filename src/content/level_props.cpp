@@ -24,13 +24,6 @@ BoxCollider& add_ground_trigger(Object& o, Vec3 size) {
     return add_trigger(o, size, {0, size.y * 0.5f, 0});
 }
 
-MeshRenderer& add_box_look(Object& o, const MaterialPtr& material) {
-    auto& renderer = o.add_component<MeshRenderer>();
-    renderer.set_primitive(PrimitiveKind::Box);
-    renderer.set_material(material);
-    return renderer;
-}
-
 void add_look(Object& o, PrimitiveKind kind, Color color, Vec3 scale, Vec3 position) {
     Object& look = o.world().create_object("Look", &o);
     look.transform().set_local_position(position);
@@ -169,20 +162,17 @@ TemplatePtr snap_on_trigger_template(Vec3 child_offset, Vec3 trigger_size) {
     });
 }
 
-TemplatePtr street_lamp_template(const MaterialPtr& glass) {
+TemplatePtr street_lamp_template() {
     auto post = std::make_shared<Material>("StreetLampPost");
     post->color = Color::rgba8(64, 68, 74);
-    return make_template("StreetLamp", [post, glass](Object& root) {
+    return make_template("StreetLamp", [post](Object& root) {
         World& world = root.world();
         auto& look = world.create_object("Post", &root).add_component<MeshRenderer>();
         look.set_model("street_lamp",
                        Bounds::from_min_max({-0.3f, 0, -0.3f}, {0.3f, kStreetLampHeight + 0.3f,
                                                                 kStreetLampReach + 0.3f}));
         look.set_material(post);
-        Object& pane = world.create_object("Glass", &root);
-        pane.transform().set_local_position({0, kStreetLampHeight - 0.12f, kStreetLampReach});
-        pane.transform().set_local_scale({0.46f, 0.04f, 0.28f});
-        add_box_look(pane, glass).set_cast_shadows(false);
+        look.set_cast_shadows(false);  // a thin post: its shadow is not worth a draw
         Object& lamp = world.create_object("Lamp", &root);
         lamp.transform().set_local_position({0, kStreetLampHeight - 0.35f, kStreetLampReach});
         auto& light = lamp.add_component<Light>();

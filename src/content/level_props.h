@@ -45,11 +45,11 @@ TemplatePtr torque_zone_template(Vec3 trigger_size = {10, 4, 30});
 // A fail object: a trigger box tagged "failobj".
 TemplatePtr fail_object_template(Vec3 trigger_size = {4, 3, 4});
 // A street lamp standing on the kerb at its origin: a post whose arm reaches kStreetLampReach
-// along +Z over the road at kStreetLampHeight, with the lamp's glass (`glass`, shared by all
-// lamps) and, under it, the point light "Lamp", dark until something lights it.
+// along +Z over the road at kStreetLampHeight, with the point light "Lamp" under its head,
+// dark until something lights it.
 inline constexpr float kStreetLampHeight = 6.6f;
 inline constexpr float kStreetLampReach = 1.6f;
-TemplatePtr street_lamp_template(const MaterialPtr& glass);
+TemplatePtr street_lamp_template();
 // SnapOnTrigger with its child "childToSnap" at `child_offset`.
 TemplatePtr snap_on_trigger_template(Vec3 child_offset = {0, 0, 0}, Vec3 trigger_size = {2, 2, 2});
 

@@ -87,7 +87,6 @@ void WeatherLighting::apply(const SkyLook& look) {
     for (const Ref<Light>& lamp : lamps) {
         if (Light* l = lamp.get()) l->set_intensity(look.street_lamps ? lamp_intensity : 0);
     }
-    if (lamp_glass) lamp_glass->emission_enabled = look.street_lamps;
     // Surfaces this look leaves alone go back to their day colours.
     for (const SurfaceLook& day : day_.surfaces) {
         auto mine = std::find_if(look.surfaces.begin(), look.surfaces.end(),

@@ -36,7 +36,6 @@ class WeatherLighting : public Component {
     Ref<Light> sun;
     std::vector<Ref<Light>> lamps;  // lit with their intensity below when the look says so
     float lamp_intensity = 1.6f;
-    MaterialPtr lamp_glass;  // glows while the lamps are lit
 
     // The look that goes with a sky material. Skies without one get the day look: the scene
     // as it was built (sun, fog, the surfaces' own colours).

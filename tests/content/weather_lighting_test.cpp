@@ -57,7 +57,6 @@ TEST_F(WeatherLightingTest, EachWeatherLightsTheCityAsItsSky) {
         EXPECT_EQ(sun().shadows() != LightShadows::None, c.weather == 0) << "only the day casts";
         ASSERT_FALSE(lighting().lamps.empty());
         EXPECT_EQ(lit_lamps(), c.lamps ? static_cast<int>(lighting().lamps.size()) : 0);
-        EXPECT_EQ(lighting().lamp_glass->emission_enabled, c.lamps);
         EXPECT_EQ(ground("Asphalt").get_color("_ReflectColor").r > 0.2f, c.wet_road);
         // Snow whitens the pavements.
         EXPECT_EQ(ground("Sidewalk").color.r > 0.85f, c.weather == 3);

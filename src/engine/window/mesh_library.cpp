@@ -409,11 +409,13 @@ MeshData pedestrian_model() {
 MeshData street_lamp_model() {
     MeshBuilder b;
     const MeshBuilder::Paint metal{Color::white(), 1};
+    const MeshBuilder::Paint lens{Color{1.0f, 0.95f, 0.82f, 1}, 0};
     const float height = 6.6f, reach = 1.6f;
     b.box(at({0, 0.3f, 0}, {0.3f, 0.6f, 0.3f}), metal);
     b.cylinder(at({0, height / 2, 0}, {0.16f, height, 0.16f}), metal, 10);
     b.box(at({0, height - 0.05f, reach / 2}, {0.1f, 0.1f, reach}), metal);
     b.box(at({0, height - 0.05f, reach}, {0.56f, 0.14f, 0.36f}), metal);
+    b.box(at({0, height - 0.13f, reach}, {0.46f, 0.04f, 0.28f}), lens);
     return b.take();
 }
 

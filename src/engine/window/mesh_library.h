@@ -41,7 +41,8 @@ enum class MeshKind {
     trailer,
     car,
     pedestrian,
-    street_lamp,  // a post 6.6 m tall whose arm reaches 1.6 m along +Z to the lamp head
+    street_lamp,  // a post 6.6 m tall whose arm reaches 1.6 m along +Z to the lamp head (lens
+                  // unpainted)
 };
 
 inline constexpr MeshKind kAllMeshKinds[] = {
