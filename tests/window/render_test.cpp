@@ -118,6 +118,37 @@ TEST(Render, SpotLightLightsOnlyItsCone) {
     EXPECT_LT(edge.brightness(), 0.05) << "outside the cone stays dark";
 }
 
+TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
+    list.meshes.pop_back();  // the plane alone
+    list.meshes[0].material.color = Color::white();
+    list.environment.ambient_intensity = 0;
+    list.environment.light.intensity = 0;
+    CameraView& camera = list.cameras[0];
+    camera.position = {0, 12, 0};
+    camera.rotation = Quat::euler(90, 0, 0);  // straight down
+    camera.clear = CameraClear::solid_color;
+    // More small lamps than the shader takes, all nearer than the one in view but behind
+    // the camera, where they light nothing on screen.
+    for (int i = 0; i < 12; ++i) {
+        LocalLight behind;
+        behind.position = {static_cast<float>(i % 3) * 0.1f, 12.5f, static_cast<float>(i) * 0.1f};
+        behind.range = 0.4f;
+        list.local_lights.push_back(behind);
+    }
+    LocalLight lamp;
+    lamp.position = {0, 3, 0};
+    lamp.range = 8;
+    lamp.intensity = 2;
+    list.local_lights.push_back(lamp);
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "lamp_in_view");
+    auto centre = mean_colour(image, image.width / 2 - 5, image.height / 2 - 5, 10, 10);
+    EXPECT_GT(centre.brightness(), 0.3) << "the lamp in view lights the ground under it";
+}
+
 TEST(Render, RaindropsCoverPartOfTheViewByTheirAmount) {
     TG_REQUIRE_WINDOW(window);
     auto wet_pixels = [&](float amount) {

@@ -507,7 +507,11 @@ bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
     float scale = 0;
     for (int c = 0; c < 3; ++c)
         scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
-    float radius = radius_local * scale;
+    return sphere_visible(centre, radius_local * scale, planes);
+}
+
+bool Renderer::sphere_visible(Vec3 centre, float radius,
+                              const std::array<FrustumPlane, 6>& planes) {
     for (const FrustumPlane& p : planes) {
         float len = p.n.length();
         if (dot(p.n, centre) + p.d < -radius * len) return false;
@@ -597,10 +601,13 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
 }
 
 void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {
-    // The lights that reach nearest to the camera.
+    // The lights that reach nearest to the camera, of those that reach into its view: every
+    // light costs every pixel the same, lighting something on screen or not.
+    const auto planes = frustum_planes(pass.view_proj);
     std::vector<std::pair<float, const LocalLight*>> near;
     for (const LocalLight& light : list.local_lights) {
         if (light.intensity <= 0 || light.range <= 0) continue;
+        if (!sphere_visible(light.position, light.range, planes)) continue;
         near.emplace_back(distance(light.position, pass.position) - light.range, &light);
     }
     const std::size_t count = std::min<std::size_t>(near.size(), kMaxLocalLights);

@@ -120,6 +120,8 @@ class Renderer {
     static std::array<FrustumPlane, 6> frustum_planes(const Mat4& view_proj);
     bool visible(const GpuMesh& mesh, const Mat4& world,
                  const std::array<FrustumPlane, 6>& planes) const;
+    static bool sphere_visible(Vec3 centre, float radius,
+                               const std::array<FrustumPlane, 6>& planes);
     GLuint gl_texture(TextureId id) const;
     TextureId font_texture(int atlas_size);
 
