@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "content/city.h"
-#include "content/city_traffic.h"
-#include "content/pedestrian_content.h"
+#include "content/gameplay/city.h"
+#include "content/gameplay/city_traffic.h"
+#include "content/gameplay/pedestrian_content.h"
 #include "engine/presentation.h"
 #include "engine/world_systems.h"
 #include "platform/nav.h"

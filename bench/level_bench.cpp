@@ -12,6 +12,7 @@
 
 #include "app/autoplay.h"
 #include "content/scenes.h"
+#include "content/startup/startup_scene.h"
 #include "core/static_events.h"
 #include "engine/presentation.h"
 #include "engine/sdk/install.h"

@@ -9,6 +9,7 @@
 #include "app/script_driver.h"
 #include "app/window_mode.h"
 #include "content/scenes.h"
+#include "content/startup/startup_scene.h"
 #include "engine/prefs_file.h"
 #include "engine/presentation.h"
 #include "engine/sdk/install.h"

@@ -1,5 +1,7 @@
 #pragma once
-// The game's three scenes by build index: start-up (0), "MainMenu" (1) and gameplay (2).
+// The game's three scenes by build index: start-up (0), "MainMenu" (1) and gameplay (2). Each
+// scene's builders live in a folder of their own: startup/, menu/, gameplay/; shared/ holds the
+// panels and UI builders more than one scene uses, data/ the readers of the content files.
 namespace tg {
 class World;
 }
@@ -13,10 +15,5 @@ inline constexpr const char* kMenuSceneName = "MainMenu";
 
 // Registers the builders of every scene with the world's scene loader.
 void register_scenes(World& world);
-
-// The start-up scene's objects that survive every later scene (advertising root, memory-tier
-// checker, analytics, audio). Building scene 0 includes them; starting elsewhere builds them
-// first.
-void build_persistent_objects(World& world);
 
 }  // namespace tg::content

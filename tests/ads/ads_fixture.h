@@ -10,7 +10,7 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
-#include "content/ads_root.h"
+#include "content/startup/ads_root.h"
 #include "engine/scratch_env.h"
 #include "engine/sdk/install.h"
 #include "platform/world.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <optional>
 
-#include "content/ads_config.h"
+#include "content/data/ads_config.h"
 #include "engine/scratch_env.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"

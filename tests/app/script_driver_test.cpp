@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/script_driver.h"
-#include "content/audio_content.h"
+#include "content/startup/audio_content.h"
 #include "engine/ui/install.h"
 #include "level/audio_manager.h"
 #include "platform/input.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "content/city.h"
+#include "content/gameplay/city.h"
 
 namespace tg::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "content/gameplay_hud.h"
+#include "content/gameplay/gameplay_hud.h"
 #include "content/screen_layout.h"
-#include "content/ui_builders.h"
+#include "content/shared/ui_builders.h"
 #include "engine/sdk/ad_placeholders.h"
 #include "engine/sdk/ad_sdk_simulator.h"
 #include "engine/ui/install.h"

@@ -4,7 +4,7 @@
 // other cameras.
 #include <gtest/gtest.h>
 
-#include "content/minimap_content.h"
+#include "content/gameplay/minimap_content.h"
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
 #include "level/route_guidance.h"

@@ -1,7 +1,7 @@
 // The city's lighting on the real gameplay scene: each weather's sky brings its sun, fog,
 // street lamps and ground colours, night cutscenes light the city while they last, and a
 // scene built after another starts from the day's render settings.
-#include "content/weather_lighting.h"
+#include "content/gameplay/weather_lighting.h"
 
 #include "level/level_fixture.h"
 #include "platform/render.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/level_props.h"
+#include "content/gameplay/level_props.h"
 #include "driving_aids_fixture.h"
 #include "level/attach_cutscene.h"
 #include "level/game_manager.h"

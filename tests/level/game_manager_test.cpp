@@ -3,7 +3,7 @@
 // the weather, the engine-start shake; and the level data the scene is built from.
 #include "level/game_manager.h"
 
-#include "content/levels.h"
+#include "content/data/levels.h"
 #include "level/gameplay_hud.h"
 #include "level/route_guidance.h"
 #include "level_fixture.h"

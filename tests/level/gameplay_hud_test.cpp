@@ -5,9 +5,9 @@
 #include <functional>
 #include <tuple>
 
-#include "content/audio_content.h"
-#include "content/gameplay_hud.h"
-#include "content/ui_builders.h"
+#include "content/startup/audio_content.h"
+#include "content/gameplay/gameplay_hud.h"
+#include "content/shared/ui_builders.h"
 #include "core/static_events.h"
 #include "engine/presentation.h"
 #include "engine/ui/install.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "content/levels.h"
+#include "content/data/levels.h"
 #include "driving_aids_fixture.h"
 #include "level/autopilot.h"
 #include "level/cutscenes.h"

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "content/gameplay_scene.h"
+#include "content/gameplay/gameplay_scene.h"
 #include "content/scenes.h"
+#include "content/startup/startup_scene.h"
 #include "core/static_events.h"
 #include "engine/presentation.h"
 #include "engine/sdk/install.h"

@@ -1,8 +1,8 @@
 // Barriers, the torque-boost zones and SnapOnTrigger, with real triggers.
 #include <gtest/gtest.h>
 
-#include "content/audio_content.h"
-#include "content/level_props.h"
+#include "content/startup/audio_content.h"
+#include "content/gameplay/level_props.h"
 #include "driving_aids_fixture.h"
 #include "level/level_triggers.h"
 #include "platform/audio.h"

@@ -1,8 +1,8 @@
 // The trailer pickup point and the voice-prompt points, with real triggers.
 #include <gtest/gtest.h>
 
-#include "content/audio_content.h"
-#include "content/level_props.h"
+#include "content/startup/audio_content.h"
+#include "content/gameplay/level_props.h"
 #include "driving_aids_fixture.h"
 #include "level/game_manager.h"
 #include "level/gameplay_hud.h"

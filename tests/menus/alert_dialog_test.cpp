@@ -1,8 +1,8 @@
 // The alert dialog as the scenes build it: its three ways of showing, close-on-tap and sizing.
 #include <gtest/gtest.h>
 
-#include "content/panels.h"
-#include "content/ui_builders.h"
+#include "content/shared/panels.h"
+#include "content/shared/ui_builders.h"
 #include "engine/ui/install.h"
 #include "menus/alert_dialog.h"
 #include "platform/world.h"

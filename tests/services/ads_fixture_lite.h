@@ -3,7 +3,7 @@
 // initialisers), debug logging on.
 #include <gtest/gtest.h>
 
-#include "content/ads_root.h"
+#include "content/startup/ads_root.h"
 #include "engine/scratch_env.h"
 #include "engine/sdk/install.h"
 #include "platform/world.h"

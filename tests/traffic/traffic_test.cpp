@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "content/city.h"
-#include "content/city_traffic.h"
+#include "content/gameplay/city.h"
+#include "content/gameplay/city_traffic.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/hud_keys.h"
-#include "content/gameplay_hud.h"
-#include "content/ui_builders.h"
+#include "content/gameplay/gameplay_hud.h"
+#include "content/shared/ui_builders.h"
 #include "engine/ui/install.h"
 #include "level/gameplay_hud.h"
 #include "platform/world.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "content/gameplay_hud.h"
-#include "content/ui_builders.h"
+#include "content/gameplay/gameplay_hud.h"
+#include "content/shared/ui_builders.h"
 #include "engine/ui/install.h"
 #include "engine/window/windowed_frontend.h"
 #include "level/gameplay_hud.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "content/cab_content.h"
+#include "content/gameplay/cab_content.h"
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
 #include "platform/render.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "content/gameplay_hud.h"
-#include "content/ui_builders.h"
+#include "content/gameplay/gameplay_hud.h"
+#include "content/shared/ui_builders.h"
 #include "core/static_events.h"
 #include "engine/presentation.h"
 #include "engine/ui/install.h"

@@ -1,0 +1,120 @@
+// How the city is lit and what falls on it under each sky: sun, street lamps, the night, rain and
+// snow looks, and the rain and snow around the driving camera.
+#include "content/gameplay/scene_parts.h"
+
+#include "content/gameplay/level_props.h"
+#include "content/gameplay/weather_lighting.h"
+#include "platform/fx.h"
+
+namespace tg::content {
+
+namespace {
+
+// Street lamps on both kerbs of every street, staggered: one a quarter of the way along each
+// block on one side, one three quarters along on the other, each facing the road.
+std::vector<Ref<Light>> build_street_lamps(World& world, Object& env, const CityLayout& city,
+                                           const TemplatePtr& lamp) {
+    Object& lamps = world.create_object("StreetLamps", &env);
+    std::vector<Ref<Light>> lights;
+    const CitySettings& s = city.settings();
+    const float kerb = s.road / 2 + 0.5f;
+    auto put = [&](Vec3 at, Vec3 facing) {
+        Object& o = world.instantiate(*lamp, at, Quat::look_rotation(facing), &lamps);
+        if (auto* light = o.find_descendant("Lamp"))
+            lights.emplace_back(light->get_component<Light>());
+    };
+    auto along_block = [&](Crossing from, Crossing to) {
+        const Vec3 a = city.crossing(from), b = city.crossing(to);
+        const Vec3 along = (b - a).normalized(), side{along.z, 0, -along.x};
+        put(lerp(a, b, 0.25f) - side * kerb, side);
+        put(lerp(a, b, 0.75f) + side * kerb, side * -1.0f);
+    };
+    for (int col = 0; col <= s.cols; ++col)
+        for (int row = 0; row < s.rows; ++row) along_block({col, row}, {col, row + 1});
+    for (int row = 0; row <= s.rows; ++row)
+        for (int col = 0; col < s.cols; ++col) along_block({col, row}, {col + 1, row});
+    return lights;
+}
+
+}  // namespace
+
+// Rain and snow fall in a box that rides with the driving camera, from the road to well above
+// the view and mostly ahead of it, where the player looks. Drops start all through the box, so
+// the air around the camera is full soon after the weather sets in.
+Object& build_precipitation(World& world, const char* name, Object& parent, bool snow) {
+    Object& o = world.create_object(name, &parent);
+    auto& p = o.add_component<ParticleSystem>();
+    if (snow) {
+        o.transform().set_local_position({0, 5, 12});
+        p.set_shape(ParticleShape::SoftDot);
+        p.set_max_particles(4000);
+        p.emission().rate_over_time = 800;
+        p.set_start_velocity({0.5f, -2.0f, 0.2f});
+        p.set_start_lifetime(5);
+        p.set_start_size(0.16f);
+        p.set_emitter_size({36, 16, 36});
+        p.set_start_color({1, 1, 1, 0.95f});
+    } else {
+        o.transform().set_local_position({0, 4, 14});
+        p.set_shape(ParticleShape::Streak);
+        p.set_max_particles(3000);
+        p.emission().rate_over_time = 2500;
+        p.set_start_velocity({0.8f, -18, 0});
+        p.set_start_lifetime(1.2f);
+        p.set_start_size(0.16f);
+        p.set_emitter_size({32, 20, 32});
+        p.set_start_color({0.78f, 0.82f, 0.9f, 0.55f});
+    }
+    o.set_active(false);
+    return o;
+}
+
+// How the city is lit under each sky the game shows: a dim blue moon, lit lamps and dark fog
+// at night; an overcast light, grey fog and a wet road in the rain; a white haze and white
+// pavements under snow. The fog takes the colour of each sky's horizon.
+void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
+                         const GameManager& manager, const GameplayContent& c) {
+    Object& sun_object = world.create_object("Sun", &env);
+    sun_object.transform().set_euler_angles({50, 30, 0});
+    Light& sun = sun_object.add_component<Light>();
+    sun.set_intensity(1.1f);
+    auto& lighting = env.add_component<WeatherLighting>();
+    lighting.sun = &sun;
+    lighting.lamps = build_street_lamps(world, env, c.city(), street_lamp_template());
+
+    SkyLook night;
+    night.sun_intensity = 0.22f;
+    night.sun_color = {0.55f, 0.65f, 1.0f, 1};
+    night.sun_shadows = LightShadows::None;
+    night.fog = true;
+    night.fog_color = {0.05f, 0.07f, 0.14f, 1};
+    night.fog_density = 0.006f;
+    night.street_lamps = true;
+    lighting.set_look(manager.nightsky, night);
+    lighting.set_look(c.data->NightSkyBox, night);
+
+    SkyLook rain;
+    rain.sun_intensity = 0.5f;
+    rain.sun_color = {0.78f, 0.82f, 0.88f, 1};
+    rain.sun_shadows = LightShadows::None;
+    rain.fog = true;
+    rain.fog_color = {0.42f, 0.45f, 0.48f, 1};
+    rain.fog_density = 0.009f;
+    rain.surfaces = {{city_looks.asphalt, Color::rgba8(36, 38, 42), {0.35f, 0.37f, 0.4f, 1}},
+                     {city_looks.sidewalk, Color::rgba8(112, 114, 114), {0.12f, 0.12f, 0.13f, 1}}};
+    lighting.set_look(manager.rainsky, rain);
+
+    SkyLook snow;
+    snow.sun_intensity = 0.8f;
+    snow.sun_color = {0.92f, 0.95f, 1.0f, 1};
+    snow.sun_shadows = LightShadows::None;
+    snow.fog = true;
+    snow.fog_color = {0.84f, 0.86f, 0.89f, 1};
+    snow.fog_density = 0.011f;
+    snow.surfaces = {{city_looks.sidewalk, Color::rgba8(236, 240, 245)},
+                     {city_looks.asphalt, Color::rgba8(112, 116, 124), {0.08f, 0.08f, 0.09f, 1}},
+                     {city_looks.road_paint, Color::rgba8(200, 204, 210)}};
+    lighting.set_look(manager.snowsky, snow);
+}
+
+}  // namespace tg::content

@@ -1,0 +1,121 @@
+// What the gameplay scene is built from, read once per world: the city, the levels, the trucks
+// and the asset record that the game's components read.
+#include "content/gameplay/scene_parts.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "content/gameplay/level_props.h"
+#include "platform/audio.h"
+
+namespace tg::content {
+
+namespace {
+
+class GameplayContentHolder : public System {
+  public:
+    GameplayContent content;
+};
+
+struct Instruction {
+    std::string text;
+    std::string clip;
+};
+
+std::vector<Instruction> load_instructions(Log& log) {
+    std::vector<Instruction> out;
+    auto path = std::filesystem::path(TRUCKGAME_DATA_DIR) / "levels" / "instructions.json";
+    std::ifstream in(path);
+    try {
+        nlohmann::json j = nlohmann::json::parse(in);
+        for (const auto& entry : j.at("instructions")) {
+            auto level = entry.at("level").get<int>();
+            if (level < 0) continue;
+            if (out.size() <= static_cast<std::size_t>(level)) out.resize(level + 1);
+            out[level] = {entry.at("text").get<std::string>(), entry.at("clip").get<std::string>()};
+        }
+    } catch (const std::exception& e) {
+        log.error(std::string("instructions: cannot read ") + path.string() + ": " + e.what());
+    }
+    return out;
+}
+
+void fill_asset_record(World& world, GameplayContent& c) {
+    auto& data = *c.data;
+    data.DaySkyBox = material("DaySky", Color::rgba8(140, 190, 235));
+    data.NightSkyBox = material("NightSky", Color::rgba8(12, 16, 36));
+    for (std::size_t i = 0; i < c.trucks.size(); ++i) {
+        const TruckData& truck = c.trucks[i];
+        data.PlayerTrucks.push_back(player_truck_template(truck, static_cast<int>(i)));
+        data.CutSceneTrucks.push_back(cutscene_truck_template(truck, static_cast<int>(i)));
+        auto dash = material("TruckDashboard" + std::to_string(i), Color::white());
+        dash->main_texture =
+            std::make_shared<Texture>(Texture{"Dashboard" + std::to_string(i), 512, 256});
+        data.TruckDashboardMats.push_back(dash);
+        data.TruckDashboardTextures.push_back(
+            std::make_shared<Texture>(Texture{truck.dashboard_texture, 512, 256}));
+    }
+    const auto trailer0 = level_trailer_template(TrailerKind::ForTruck0);
+    const auto trailer1 = level_trailer_template(TrailerKind::ForTruck1);
+    const auto trailer = level_trailer_template(TrailerKind::ForOthers);
+    auto instructions = load_instructions(world.log());
+    AudioSystem& audio = AudioSystem::of(world);
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+        LevelsData level;
+        level.Trailer = trailer;
+        level.trailertruck0 = trailer0;
+        level.trailertruck1 = trailer1;
+        level.FinishPoint = finish_point_template();
+        if (i < instructions.size()) {
+            level.Statement = instructions[i].text;
+            level.statmentClip = audio.clip(instructions[i].clip, 4.0);
+        }
+        data.LevelDataObject.push_back(std::move(level));
+    }
+}
+
+GameplayContent read_content(World& world) {
+    GameplayContent c;
+    c.data = std::make_shared<GamePlayDataHolder>();
+    LevelsResult levels = load_levels(default_levels_path());
+    TrucksResult trucks = load_trucks(default_trucks_path());
+    c.error = !levels.error.empty() ? levels.error : trucks.error;
+    if (!c.error.empty()) {
+        world.log().error(c.error);
+        c.city_ = std::make_shared<CityLayout>();
+        return c;
+    }
+    c.city_settings = levels.file.city;
+    c.city_ = std::make_shared<CityLayout>(c.city_settings);
+    c.levels = std::move(levels.file.levels);
+    c.trucks = std::move(trucks.trucks);
+    for (const LevelSpec& level : c.levels) c.geometry.push_back(level_geometry(c.city(), level));
+    fill_asset_record(world, c);
+    return c;
+}
+
+}  // namespace
+
+MaterialPtr material(std::string name, Color color) {
+    auto m = std::make_shared<Material>(std::move(name));
+    m->color = color;
+    return m;
+}
+
+std::string indexed(const char* field, std::size_t i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
+}
+
+const GameplayContent& gameplay_content(World& world) {
+    if (auto* holder = world.system<GameplayContentHolder>()) return holder->content;
+    auto& holder = world.add_system<GameplayContentHolder>();
+    holder.content = read_content(world);
+    return holder.content;
+}
+
+std::shared_ptr<GamePlayDataHolder> gameplay_data(World& world) {
+    return gameplay_content(world).data;
+}
+
+}  // namespace tg::content

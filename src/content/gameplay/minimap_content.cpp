@@ -1,0 +1,230 @@
+#include "content/gameplay/minimap_content.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "content/shared/ui_builders.h"
+#include "level/game_manager.h"
+#include "platform/nav.h"
+#include "world/cameras.h"
+
+namespace tg::content {
+
+namespace {
+
+// Canvas units of the 1920 x 1080 reference; offsets from the bottom right corner. The small
+// map sits left of the pedals and the cruise button, above the bottom banner and right of the
+// big start button, a spot that stays free on screens from 4:3 to 20:9.
+constexpr Vec2 kBottomRight{1, 0};
+constexpr Vec2 kMapSize{240, 240};
+constexpr float kMapFrame = 6;
+constexpr Vec2 kSmallPlace{-525, 235};
+// Over the middle of the screen, between the top banner (180) and the bottom one (100), low
+// enough to clear the top banner on the widest phones.
+constexpr Vec2 kHugePlace{-960, 443};
+constexpr float kHugeScale = 2.7f;
+// Sized for the big view, the only one that shows it.
+constexpr Vec2 kCloseSize{40, 40};
+
+// A picture small enough to cost little, sharp enough for a map of this size.
+constexpr int kMapTexturePixels = 256;
+
+// The minimap camera trails the truck this high and this far behind it, so that at the small
+// view's tilt (46.5 degrees) the truck sits in the middle of the map; low and short-sighted
+// enough to draw only the blocks around the truck (the map's pass costs about a fifth of a
+// frame on software GL).
+constexpr float kCameraHeight = 38;
+constexpr float kCameraDistance = 36;
+constexpr float kCameraFarClip = 170;
+
+// The route: wide enough to read on the map, lying just over the road (the path's corners are
+// already a little above the ground), under the trucks rather than through them.
+constexpr float kRouteWidth = 2.4f;
+constexpr float kRouteLift = 0.05f;
+// The route's mesh reaches a little over the kerbs, where the trailer waits and the pickup
+// places the truck, and keeps this far inside its own edge.
+constexpr float kRouteOverKerb = 1.0f;
+constexpr float kRouteEdgeClearance = 0.5f;
+
+MaterialPtr unlit(std::string name, Color colour) {
+    auto m = std::make_shared<Material>(std::move(name));
+    m->color = colour;
+    m->unlit = true;
+    return m;
+}
+
+void on_layer(Object& o, int layer) {
+    o.set_layer(layer);
+    for (std::size_t i = 0; i < o.child_count(); ++i) on_layer(o.child(i), layer);
+}
+
+Camera& build_minimap_camera(World& world, const TexturePtr& picture) {
+    Object& o = world.create_object("MinimapCamera");
+    o.transform().set_euler_angles(MiniMapController::kDefaultCameraAngles);
+    auto& camera = o.add_component<Camera>();
+    camera.set_field_of_view(MiniMapController::kDefaultFieldOfView);
+    camera.set_far_clip(kCameraFarClip);
+    camera.set_near_clip(1);
+    camera.set_target_texture(picture);
+    camera.set_clear(CameraClear::SolidColor);
+    camera.set_background(Color::rgba8(120, 124, 118));
+    camera.set_depth(-10);
+    camera.set_enabled(false);  // the map panel switches it on while it shows
+    auto& follow = o.add_component<FollowFromAbove>();
+    follow.height = kCameraHeight;
+    follow.distance = kCameraDistance;
+    o.add_component<MinimapLayerKeeper>();
+    return camera;
+}
+
+Object& build_truck_icon(World& world) {
+    Object& icon = world.create_object("PlayerIcon");
+    const float s = MiniMapController::kDefaultIconScale;
+    icon.transform().set_local_scale({s, s, s});
+    icon.add_component<FollowPlayerTruck>();
+    Object& arrow = world.create_object("Arrow", &icon);
+    arrow.transform().set_local_scale({0.22f, 1, 0.3f});
+    arrow.transform().set_local_position({0, 0, -0.15f});  // centred on the truck
+    auto& look = arrow.add_component<MeshRenderer>();
+    look.set_primitive(PrimitiveKind::Arrow);
+    look.set_material(unlit("PlayerIconLook", Color::rgba8(40, 150, 255)));
+    look.set_cast_shadows(false);
+    on_layer(icon, kMinimapLayer);
+    return icon;
+}
+
+RectTransform& marker(World& world, const char* name, Object& hud, Vec2 place, float scale) {
+    Object& o = make_rect(world, name, hud, {0, 0}, kMapSize);
+    pin(o, kBottomRight, place);
+    o.transform().set_local_scale({scale, scale, 1});
+    return *o.get_component<RectTransform>();
+}
+
+// The streets of a leg as walkable ground, crossings included.
+void add_leg_streets(NavMeshSurface& surface, const CityLayout& city,
+                     const std::vector<Crossing>& route) {
+    const float half = city.settings().road / 2 + kRouteOverKerb;
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        const Vec3 a = city.crossing(route[i]), b = city.crossing(route[i + 1]);
+        const Vec3 lo{std::min(a.x, b.x) - half, 0, std::min(a.z, b.z) - half};
+        const Vec3 hi{std::max(a.x, b.x) + half, 0, std::max(a.z, b.z) + half};
+        surface.add_ground_rect(lo, hi);
+    }
+}
+
+}  // namespace
+
+// ---- components ---------------------------------------------------------------------------
+
+void MinimapCameraSwitch::on_enable() {
+    if (minimapCamera) minimapCamera->set_enabled(true);
+}
+
+void MinimapCameraSwitch::on_disable() {
+    if (minimapCamera) minimapCamera->set_enabled(false);
+}
+
+void MinimapLayerKeeper::late_update() {
+    const Camera* own = get_component<Camera>();
+    const std::uint32_t map_only = 1u << kMinimapLayer;
+    for (Camera* camera : RenderSystem::of(world()).cameras()) {
+        if (camera != own && (camera->culling_mask() & map_only))
+            camera->set_culling_mask(camera->culling_mask() & ~map_only);
+    }
+}
+
+void FollowPlayerTruck::late_update() {
+    GameManager* manager = GameManager::instance.get();
+    Object* truck = manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    if (!truck) return;
+    const Transform& t = truck->transform();
+    transform().set_position(t.position() + Vec3::up() * height);
+    transform().set_euler_angles({0, t.euler_angles().y, 0});
+}
+
+void RouteFromPlayerTruck::on_enable() {
+    GameManager* manager = GameManager::instance.get();
+    if (gps && manager) gps->From = manager->SelectedPlayerTruck;
+}
+
+// ---- builders -----------------------------------------------------------------------------
+
+MiniMapController& build_minimap(World& world, Object& hud) {
+    auto picture =
+        std::make_shared<Texture>(Texture{"MinimapTexture", kMapTexturePixels, kMapTexturePixels});
+    Camera& camera = build_minimap_camera(world, picture);
+
+    Object& controller_object = world.create_object("MiniMapController", &hud);
+    auto& map = controller_object.add_component<MiniMapController>();
+    map.MinimapCamera = camera.object();
+    map.PlayerIcon.emplace_back(build_truck_icon(world));
+
+    map.DefaultPositionOfMinimap = marker(world, "DefaultPositionOfMinimap", hud, kSmallPlace, 1);
+    map.HugePositionOfMinimap = marker(world, "HugePositionOfMinimap", hud, kHugePlace, kHugeScale);
+
+    Object& panel = make_rect(world, "MainMinimapObject", hud, {0, 0}, kMapSize);
+    pin(panel, kBottomRight, kSmallPlace);
+    Image& frame = panel.add_component<Image>();
+    frame.set_color(Color::rgba8(24, 28, 36, 230));
+    frame.set_raycast_target(false);
+    panel.add_component<MinimapCameraSwitch>().minimapCamera = camera;
+    map.MainMinimapObject = *panel.get_component<RectTransform>();
+
+    const Vec2 inner = kMapSize - Vec2{2 * kMapFrame, 2 * kMapFrame};
+    Object& image = make_rect(world, "MinimapRawImage", panel, {0, 0}, inner);
+    auto& raw = image.add_component<RawImage>();
+    raw.set_texture(picture);
+    raw.set_raycast_target(false);
+    map.MinimapRawImage = raw;
+
+    // The whole map is the button that enlarges it.
+    map.MiniMapButton =
+        make_button(world, "MiniMapButton", panel, {0, 0}, kMapSize, "", Color::clear());
+    Button& close =
+        make_button(world, "CloseButton", panel, (kMapSize - kCloseSize) * 0.5f - Vec2{4, 4},
+                    kCloseSize, "", Color::white());
+    close.set_sprite(sprite("CloseButton"));
+    close.object().set_active(false);
+    map.CloseButton = close;
+    return map;
+}
+
+MaterialPtr route_line_material() {
+    auto look = std::make_shared<Material>("RouteLine");
+    look->main_texture = std::make_shared<Texture>(Texture{"RouteChevrons", 64, 64});
+    look->unlit = true;
+    return look;
+}
+
+Object& build_route_line(World& world, std::string name, Object& parent, const CityLayout& city,
+                         const std::vector<Crossing>& route, Object* target, Color colour,
+                         const MaterialPtr& restyle) {
+    Object& o = world.create_object(std::move(name), &parent);
+    auto& streets = o.add_component<NavMeshSurface>();
+    streets.settings().agent_radius = kRouteEdgeClearance;
+    streets.settings().cell_size = 0.5f;
+    streets.settings().cell_height = 0.25f;
+    streets.settings().max_agents = 1;
+    add_leg_streets(streets, city, route);
+
+    auto& line = o.add_component<LineRenderer>();
+    line.set_width(kRouteWidth, kRouteWidth);
+    line.set_colors(colour, colour);
+    line.set_alignment(LineAlignment::Flat);
+    line.set_texture_mode(LineTextureMode::Tile);
+    line.set_cast_shadows(false);
+
+    auto& from_truck = o.add_component<RouteFromPlayerTruck>();
+    auto& gps = o.add_component<GpsHandler>();
+    gps.lineRenderer = line;
+    gps.target = target;
+    gps.StartNavigation = true;
+    gps._pathHeightOffset = kRouteLift;
+    gps.navSurface = streets;
+    from_truck.gps = gps;
+    o.add_component<LineRendChange>().lineMat2 = restyle;
+    o.set_active(false);
+    return o;
+}
+
+}  // namespace tg::content

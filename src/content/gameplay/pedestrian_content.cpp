@@ -1,0 +1,118 @@
+#include "content/gameplay/pedestrian_content.h"
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/animation.h"
+#include "platform/nav.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "world/pedestrians.h"
+
+namespace tg::content {
+
+namespace {
+
+constexpr float kWalkingSpeed = 1.4f;
+constexpr float kStrollReach = 40;  // how far a pedestrian's next goal may be
+
+// Walks from one place to another on the navigation mesh, picking a new goal on arrival.
+class PedestrianStroll : public Component {
+  protected:
+    void start() override {
+        random_.seed(world().seed() ^ static_cast<std::uint64_t>(world().time().frame_count()) ^
+                     static_cast<std::uint64_t>(transform().position().x * 1000));
+        if (auto* animator = get_component<Animator>()) animator->set_trigger("Walk");
+        agent_ = get_component<NavMeshAgent>();
+        pick_goal();
+    }
+    void update() override {
+        NavMeshAgent* agent = agent_.get();
+        if (agent && agent->on_mesh() && agent->remaining_distance() < 1.5f) pick_goal();
+    }
+
+  private:
+    void pick_goal() {
+        NavMeshAgent* agent = agent_.get();
+        if (!agent) return;
+        std::uniform_real_distribution<float> offset(-kStrollReach, kStrollReach);
+        Vec3 wish = transform().position() + Vec3{offset(random_), 0, offset(random_)};
+        if (auto goal = Navigation::sample_position(world(), wish, 10))
+            agent->set_destination(*goal);
+    }
+
+    Ref<NavMeshAgent> agent_;
+    std::mt19937_64 random_;
+};
+
+MaterialPtr clothes(const char* name, Color colour) {
+    auto m = std::make_shared<Material>(name);
+    m->color = colour;
+    return m;
+}
+
+void build_pedestrian(Object& root) {
+    World& world = root.world();
+    root.set_tag("Human");
+    root.add_component<Rigidbody>().set_kinematic(true);
+    auto& capsule = root.add_component<CapsuleCollider>();
+    capsule.set_trigger(true);
+    capsule.set_radius(0.35f);
+    capsule.set_height(1.8f);
+    capsule.set_center({0, 0.9f, 0});
+    auto& agent = root.add_component<NavMeshAgent>();
+    agent.set_speed(kWalkingSpeed);
+    agent.set_radius(0.4f);
+    root.add_component<Animator>();
+    root.add_component<PedestrianStroll>();
+    auto& far = root.add_component<DestroyFarObject>();
+    far.human = true;
+    far.myRoot = &root;
+    auto& bodies = root.add_component<LowpolyCharacterAIMeshAssigner>();
+    bodies.dGO = &far;
+    struct Body {
+        const char* name;
+        Color colour;
+        int weight;
+        bool child;
+    };
+    const Body kBodies[] = {
+        {"Body[0]", Color::rgba8(60, 90, 150), 4, false},
+        {"Body[1]", Color::rgba8(150, 60, 60), 4, false},
+        {"Body[2]", Color::rgba8(90, 130, 70), 2, true},
+    };
+    for (const Body& b : kBodies) {
+        Object& body = world.create_object(b.name, &root);
+        auto& r = body.add_component<SkinnedMeshRenderer>();
+        r.set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
+        r.set_material(clothes(b.name, b.colour));
+        bodies.spawns.push_back({&r, b.weight, b.child});
+    }
+}
+
+}  // namespace
+
+TemplatePtr pedestrian_template() {
+    auto t = std::make_shared<ObjectTemplate>();
+    t->name = "Pedestrian";
+    t->build = build_pedestrian;
+    return t;
+}
+
+void build_pedestrians(World& world, Object& parent, const CityLayout& city, Component* player) {
+    Object& registry_object = world.create_object("AIContoller", &parent);
+    auto& registry = registry_object.add_component<AIContoller>();
+    registry.humanTemplates = {pedestrian_template()};
+    registry.player = player;
+    const Crossing kSpawnPoints[] = {{1, 1}, {1, 4}, {4, 1}, {4, 4}};
+    int i = 0;
+    for (Crossing c : kSpawnPoints) {
+        if (!city.valid(c)) continue;
+        Object& point = world.create_object("SpawnPoint[" + std::to_string(i++) + "]", &parent);
+        point.transform().set_position(city.crossing(c));
+        point.add_component<CreateAI>();
+    }
+}
+
+}  // namespace tg::content

@@ -1,0 +1,20 @@
+#pragma once
+// The city's pedestrians: the registry with its templates, spawn points at a few crossings,
+// and the pedestrian template (a body picked by chance, walking from place to place on the
+// navigation mesh, removed far from the player and out of sight).
+#include "content/gameplay/city.h"
+#include "platform/object.h"
+#include "platform/world.h"
+
+namespace tg::content {
+
+// Builds the registry ("AIContoller") and its spawn points under `parent`. Distances are
+// measured from `player`'s transform (the driving camera rig follows the truck; a scene may
+// set AIContoller::manager->player later).
+void build_pedestrians(World& world, Object& parent, const CityLayout& city,
+                       Component* player = nullptr);
+
+// A pedestrian as the spawn points place them.
+TemplatePtr pedestrian_template();
+
+}  // namespace tg::content
