@@ -10,6 +10,7 @@
 #include "engine/window/image_io.h"
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
+#include "platform/data_dir.h"
 #include "platform/ui.h"
 
 namespace tg::test {
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSpriteDir = fs::path(TRUCKGAME_DATA_DIR) / "sprites";
+const fs::path kSpriteDir = tg::data_dir() / "sprites";
 
 // The sprite names of every image in the world (shown or not) and the looks the HUD swaps in.
 std::set<std::string> sprite_names(World& world) {

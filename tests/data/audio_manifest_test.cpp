@@ -13,13 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data_dir.h"
+
 namespace tg::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kDataDir = TRUCKGAME_DATA_DIR;
+const fs::path kDataDir = tg::data_dir();
 const fs::path kAudioDir = kDataDir / "audio";
 
 json read_json(const fs::path& path) {

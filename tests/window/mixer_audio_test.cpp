@@ -5,6 +5,7 @@
 
 #include "engine/window/mixer_audio.h"
 #include "platform/audio.h"
+#include "platform/data_dir.h"
 #include "platform/world.h"
 
 namespace tg::gl {
@@ -15,7 +16,7 @@ class MixerAudioTest : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
-        mixer = MixerAudio::open(std::filesystem::path(TRUCKGAME_DATA_DIR) / "audio", &error);
+        mixer = MixerAudio::open(tg::data_dir() / "audio", &error);
         if (!mixer) GTEST_SKIP() << error;
         Object& speaker = world.create_object("Speaker");
         source = &speaker.add_component<AudioSource>();

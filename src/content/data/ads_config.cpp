@@ -1,4 +1,5 @@
 #include "content/data/ads_config.h"
+#include "platform/data_dir.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -196,7 +197,7 @@ AdsConfigResult load_ads_config(const std::filesystem::path& file) {
 }
 
 std::filesystem::path default_ads_config_path() {
-    return std::filesystem::path(TRUCKGAME_DATA_DIR) / "ads.json";
+    return tg::data_dir() / "ads.json";
 }
 
 }  // namespace tg::content

@@ -1,4 +1,5 @@
 #include "content/data/levels.h"
+#include "platform/data_dir.h"
 
 #include <cmath>
 #include <fstream>
@@ -182,7 +183,7 @@ LevelsResult load_levels(const std::filesystem::path& file) {
 }
 
 std::filesystem::path default_levels_path() {
-    return std::filesystem::path(TRUCKGAME_DATA_DIR) / "levels" / "levels.json";
+    return tg::data_dir() / "levels" / "levels.json";
 }
 
 float line_length(const std::vector<Vec3>& line) {

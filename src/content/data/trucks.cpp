@@ -1,4 +1,5 @@
 #include "content/data/trucks.h"
+#include "platform/data_dir.h"
 
 #include <fstream>
 #include <sstream>
@@ -159,7 +160,7 @@ TrucksResult load_trucks(const std::filesystem::path& file) {
 }
 
 std::filesystem::path default_trucks_path() {
-    return std::filesystem::path(TRUCKGAME_DATA_DIR) / "trucks.json";
+    return tg::data_dir() / "trucks.json";
 }
 
 TemplatePtr player_truck_template(const TruckData& truck, int index) {

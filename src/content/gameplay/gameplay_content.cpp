@@ -1,6 +1,7 @@
 // What the gameplay scene is built from, read once per world: the city, the levels, the trucks
 // and the asset record that the game's components read.
 #include "content/gameplay/scene_parts.h"
+#include "platform/data_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ struct Instruction {
 
 std::vector<Instruction> load_instructions(Log& log) {
     std::vector<Instruction> out;
-    auto path = std::filesystem::path(TRUCKGAME_DATA_DIR) / "levels" / "instructions.json";
+    auto path = tg::data_dir() / "levels" / "instructions.json";
     std::ifstream in(path);
     try {
         nlohmann::json j = nlohmann::json::parse(in);

@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/data_dir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace tg {
 namespace {
 
 std::filesystem::path audio_dir() {
-    return std::filesystem::path(TRUCKGAME_DATA_DIR) / "audio";
+    return tg::data_dir() / "audio";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "engine/ui/layout.h"
+#include "platform/data_dir.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -28,7 +29,7 @@ void UiSystem::set_screen_size(Vec2 size) {
 }
 
 std::filesystem::path UiSystem::font_path() {
-    return std::filesystem::path(TRUCKGAME_DATA_DIR) / "fonts" / "DejaVuSans.ttf";
+    return tg::data_dir() / "fonts" / "DejaVuSans.ttf";
 }
 
 const Font& UiSystem::font() {

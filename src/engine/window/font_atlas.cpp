@@ -1,4 +1,5 @@
 #include "engine/window/font_atlas.h"
+#include "platform/data_dir.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +86,9 @@ FontAtlas::~FontAtlas() = default;
 
 std::string FontAtlas::default_font_path() {
     namespace fs = std::filesystem;
-#ifdef TRUCKGAME_DATA_DIR
-    fs::path bundled = fs::path(TRUCKGAME_DATA_DIR) / "fonts" / "DejaVuSans.ttf";
+    fs::path bundled = tg::data_dir() / "fonts" / "DejaVuSans.ttf";
     std::error_code ec;
     if (fs::exists(bundled, ec)) return bundled.string();
-#endif
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 

@@ -1,4 +1,5 @@
 #include "engine/window/windowed_frontend.h"
+#include "platform/data_dir.h"
 
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -7,7 +8,7 @@
 namespace tg::gl {
 
 std::vector<std::filesystem::path> WindowedFrontend::default_image_folders() {
-    const std::filesystem::path data(TRUCKGAME_DATA_DIR);
+    const std::filesystem::path data = tg::data_dir();
     return {data, data / "sprites", data / "textures"};
 }
 
@@ -18,8 +19,7 @@ std::unique_ptr<WindowedFrontend> WindowedFrontend::open(
     if (!window) return nullptr;
     std::unique_ptr<WindowedFrontend> frontend(
         new WindowedFrontend(world, std::move(window), std::move(image_folders)));
-    frontend->audio_ = MixerAudio::open(std::filesystem::path(TRUCKGAME_DATA_DIR) / "audio",
-                                        &frontend->audio_error_);
+    frontend->audio_ = MixerAudio::open(tg::data_dir() / "audio", &frontend->audio_error_);
     if (!frontend->audio_) world.log().warning("no sound: " + frontend->audio_error_);
     frontend->sync_screen_size();
     return frontend;
