@@ -78,6 +78,20 @@ TEST_F(GameManagerTest, LevelOneTruckBringsItsTrailerStandsTwoSecondsAndFinishIs
     EXPECT_TRUE(trailer->attached());
 }
 
+TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
+    // Levels 1 and 2 start the spawn from a delayed call, the others from the cutscene's
+    // routine; either way the level content and truck come a frame later.
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        const int spawns = lines("0");
+        start_level(level);
+        ASSERT_TRUE(run_until([&] { return lines("0") > spawns; }, 20));
+        EXPECT_FALSE(manager().SelectedPlayerTruck->active_self()) << "not in the spawn's frame";
+        world.step();
+        EXPECT_TRUE(manager().SelectedPlayerTruck->active_self());
+    }
+}
+
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
     struct Case {
         const char* key;
