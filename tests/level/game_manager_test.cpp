@@ -92,6 +92,19 @@ TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
     }
 }
 
+TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
+    world.prefs().set_int("SelectedWeather", 1);
+    start_level(0);
+    drive_off();
+    run_seconds(3);
+    const Color day = RenderSettings{}.ambient_light;
+    ASSERT_NE(RenderSettings::of(world).ambient_light, day) << "the night look is on";
+    world.load_scene_now(content::kMenuScene);
+    run_seconds(1);
+    EXPECT_EQ(RenderSettings::of(world).ambient_light, day);
+    EXPECT_EQ(RenderSettings::of(world).skybox, RenderSettings{}.skybox);
+}
+
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
     struct Case {
         const char* key;
