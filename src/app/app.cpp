@@ -26,6 +26,7 @@ namespace {
 // Saves the store at the end of every frame that changed it.
 class PrefsPersistence : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::prefs;
     explicit PrefsPersistence(PrefsFile& file) : file_(file) {}
     void end_frame(World& world) override { file_.flush_if_dirty(world.prefs()); }
 
