@@ -109,6 +109,7 @@ int run(const Options& options) {
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);
+    world.device().override_city_load({options.traffic_budget, options.pedestrians});
 
     auto data_dir = options.data_dir.empty() ? PrefsFile::default_data_dir() : options.data_dir;
     PrefsOpenResult opened = PrefsFile::open(data_dir, world.log());

@@ -21,6 +21,8 @@ struct Options {
     std::optional<int> scene;
     std::vector<std::pair<std::string, Prefs::Value>> preset_prefs;
     std::optional<int> memory_mb;
+    std::optional<int> traffic_budget;  // benchmarks: the most traffic cars at once
+    std::optional<int> pedestrians;     // benchmarks: the most pedestrians at once
     std::uint64_t seed = 1;
     bool keep_log = false;
     std::optional<int> frames;
