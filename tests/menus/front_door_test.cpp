@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/menu_focus.h"
 #include "content/menu/front_parts.h"
 #include "content/scenes.h"
 #include "content/shared/links.h"
@@ -249,6 +250,56 @@ TEST_F(FrontDoor, TheSecondScreensControlChoiceReachesTheVehiclePackage) {
     EXPECT_EQ(world.prefs().get_int("GameGraphics"), 0);
     EXPECT_EQ(stored_graphics_level(world.prefs()), GraphicsLevel::Low);
     EXPECT_TRUE(ui().MainMenu->active_self());
+}
+
+TEST_F(FrontDoor, KeysMoveAFocusOverTheTopPanelPressItAndGoBack) {
+    enter_menu();
+    app::MenuFocus focus(world);
+    auto key = [&](const char* scancode) {
+        const bool used = focus.key(scancode);
+        world.step();
+        focus.refresh();
+        return used;
+    };
+    auto focused = [&] { return focus.focused() ? focus.focused()->name() : std::string(); };
+    // Only the menu's own controls are reachable, top row first.
+    std::vector<std::string> names;
+    for (Control* c : focus.reachable()) names.push_back(c->name());
+    EXPECT_EQ(names.front(), "WatchAdForCoinButton");
+    EXPECT_EQ(names.size(), 9u);
+
+    EXPECT_TRUE(key("Tab"));
+    EXPECT_EQ(focused(), "WatchAdForCoinButton");
+    Object* frame = world.find(app::MenuFocus::kFrameName);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->active_self()) << "the focus is drawn";
+    key("Down");
+    EXPECT_EQ(focused(), "RateUsButton");
+    key("Left");
+    EXPECT_EQ(focused(), "PlayButton");
+    key("Left");
+    EXPECT_EQ(focused(), "ProfileButton");
+
+    // Escape on the main menu opens the exit panel; there the focus only reaches Yes and No.
+    EXPECT_TRUE(key("Escape"));
+    EXPECT_TRUE(ui().GameExit->active_self());
+    EXPECT_FALSE(frame->active_self()) << "the framed button went with the menu";
+    names.clear();
+    for (Control* c : focus.reachable()) names.push_back(c->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"YesButton", "NoButton"}));
+    key("Tab");
+    key("Tab");
+    EXPECT_EQ(focused(), "NoButton");
+    EXPECT_TRUE(key("Return"));
+    EXPECT_TRUE(ui().MainMenu->active_self());
+    EXPECT_FALSE(ui().GameExit->active_self());
+
+    // A settings screen's way back is its Save button.
+    press("MainMenu/SettingButton");
+    EXPECT_TRUE(key("Escape"));
+    EXPECT_TRUE(ui().MainMenu->active_self());
+    EXPECT_FALSE(ui().SettingsPanel->active_self());
+    EXPECT_FALSE(world.device().quit_requested());
 }
 
 TEST(GraphicsLevel, TheTextWinsThenTheIndexThenHigh) {
