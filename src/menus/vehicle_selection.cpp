@@ -136,6 +136,8 @@ void VehicleSelectionController::SpecificationManager(int index) {
     if (!truck) return;
     for (const Ref<Text>& price : TruckPrice) {
         if (!price) continue;
+        // A count still running from an earlier truck would overwrite this one's text.
+        Tweens::of(world()).kill_all(price.get());
         if (truck->IsLocked) {
             tween::counter(*price, 0, truck->Price, kCounterTime);
         } else {
