@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/frame_hash.h"
 #include "app/script_driver.h"
 #include "app/window_mode.h"
 #include "content/scenes.h"
@@ -119,6 +120,11 @@ int run(const Options& options) {
     file.load(world.prefs());
     apply_presets(options, world.prefs());
     world.add_system<PrefsPersistence>(file);
+    if (options.trace_hash && !record_frame_hashes(world, *options.trace_hash)) {
+        std::fprintf(stderr, "truckgame: --trace-hash: cannot write %s\n",
+                     options.trace_hash->c_str());
+        return kExitUsage;
+    }
 
     std::unique_ptr<WindowMode> window;
     if (wants_window(options, display_available())) {

@@ -60,6 +60,7 @@ const char* usage() {
            "  --frames N             run N frames, then exit\n"
            "  --script FILE          run a scenario script\n"
            "  --autoplay             the autopilot plays one level (in a window: to watch)\n"
+           "  --trace-hash FILE      write a hash of the world after every frame to FILE\n"
            "  --log                  keep log output on\n"
            "  --ads-debug            log what the ad services do\n"
            "  --ads-test-mode on|off use test ads (on by default)\n"
@@ -134,6 +135,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (auto v = value("a script file")) o.script = *v;
         } else if (flag == "--autoplay") {
             o.autoplay = true;
+        } else if (flag == "--trace-hash") {
+            if (auto v = value("a file")) o.trace_hash = *v;
         } else if (flag == "--log") {
             o.keep_log = true;
         } else if (flag == "--ads-debug") {

@@ -28,6 +28,7 @@ struct Options {
     std::optional<int> frames;
     std::optional<std::filesystem::path> script;
     bool autoplay = false;
+    std::optional<std::filesystem::path> trace_hash;  // one hash of the world per frame
     bool ads_debug = false;
     bool ads_test_mode = true;
     bool help = false;
