@@ -1,6 +1,7 @@
 #include "content/gameplay/gameplay_scene.h"
 
 #include "content/gameplay/gameplay_panels.h"
+#include "content/gameplay/minimap_content.h"
 #include "content/gameplay/scene_parts.h"
 #include "content/shared/panels.h"
 #include "level/autopilot.h"
@@ -46,6 +47,10 @@ void build_gameplay_scene(World& world) {
         build_level(world, manager, i, c, looks, levels, spawns);
         build_start_cutscene(world, manager, i, c, cutscenes, canvas);
         build_end_cutscene(world, manager, i, c, cutscenes);
+    }
+    const auto selected = static_cast<std::size_t>(world.prefs().get_int("SelectedLevel"));
+    for (auto* legs : {&manager.startPath, &manager.endPath}) {
+        if (selected < legs->size() && (*legs)[selected]) prepare_route_line(*(*legs)[selected]);
     }
     auto& pilot = world.create_object("Autopilot").add_component<Autopilot>();
     pilot.junctionHalfSize = c.city_settings.road / 2;
