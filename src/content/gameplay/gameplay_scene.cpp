@@ -2,6 +2,7 @@
 
 #include "content/gameplay/gameplay_panels.h"
 #include "content/gameplay/scene_parts.h"
+#include "content/gameplay/weather_cycle.h"
 #include "content/shared/panels.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -36,6 +37,7 @@ void build_gameplay_scene(World& world) {
     manager.GameplayData = &gameplay;
     manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);
     manager.snowy = &build_precipitation(world, "snowy", *manager.DrivingCameraObject(), true);
+    build_weather_cycle(world, manager, city_looks);
 
     build_traffic(world, manager, c.city());
     Object& levels = world.create_object("Levels");

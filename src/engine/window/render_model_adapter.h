@@ -21,6 +21,7 @@ class Transform;
 class MeshRenderer;
 class LineRenderer;
 class ParticleSystem;
+struct Particle;
 }  // namespace tg
 
 namespace tg::gl {
@@ -61,6 +62,9 @@ class RenderModelAdapter {
     void add_mesh(const MeshRenderer& renderer, DrawList& list);
     void add_line(const LineRenderer& renderer, DrawList& list);
     void add_particles(const ParticleSystem& particles, DrawList& list);
+    static constexpr int kDropsPerRainParticle = 12;
+    static void add_rain_sheet(const tg::Particle& p, const gl::Particle& drop,
+                               ParticleBatch& batch);
     // A halo at every lit point and spot light, so lamps show where they shine from.
     void add_lamp_glows(DrawList& list);
     SurfaceMaterial material_for(const MaterialPtr& material);
