@@ -24,6 +24,20 @@ constexpr Vec3 kCabSeat{-0.55f, 2.45f, 1.9f};
 constexpr Vec3 kCameraDestination{5.5f, 4.0f, -7.5f};  // the attach cutscene's view of the hitch
 constexpr float kShutterHeight = 0.1f;
 
+// What the garage shows of a truck: four stat bars between 0 and 1 and its thumbnail. Both are
+// optional; a truck without them shows middling bars and the garage's thumbnail for its index.
+void read_garage_fields(const json& j, TruckData& t) {
+    if (j.contains("thumbnail")) t.thumbnail = j.at("thumbnail").get<std::string>();
+    if (!j.contains("stats")) return;
+    const auto& stats = j.at("stats");
+    for (auto [key, field] : {std::pair{"speed", &t.speed}, std::pair{"brake", &t.brake},
+                              std::pair{"power", &t.power}, std::pair{"handling", &t.handling}}) {
+        *field = stats.at(key).get<float>();
+        if (!(*field >= 0 && *field <= 1))
+            throw std::runtime_error(t.name + ": the stat \"" + key + "\" lies outside 0 to 1");
+    }
+}
+
 TruckData read_truck(const json& j) {
     TruckData t;
     t.name = j.at("name").get<std::string>();
@@ -36,6 +50,7 @@ TruckData read_truck(const json& j) {
     t.leveltrailerdistance = j.at("leveltrailerdistance").get<std::vector<float>>();
     t.leveltrailerheight = j.at("leveltrailerheight").get<std::vector<float>>();
     if (t.price < 0) throw std::runtime_error(t.name + ": a price is never negative");
+    read_garage_fields(j, t);
     return t;
 }
 
