@@ -16,6 +16,7 @@ namespace {
 
 class GameplayContentHolder : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     GameplayContent content;
 };
 
