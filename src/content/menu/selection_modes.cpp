@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/menu/selection_panels.h"
+#include "content/shared/links.h"
 #include "content/shared/ui_builders.h"
 #include "menus/mode_level_selection.h"
 #include "menus/weather_selection.h"
@@ -34,7 +35,7 @@ void build_mode_panel(World& world, Object& panel) {
     auto& handler = panel.add_component<ModeSelectionHandler>();
     handler.selectedSprite = sprite("selectedSprite");
     handler.AvailableSprite = sprite("AvailableSprite");
-    handler.OtherGameLink = kOtherGameLink;
+    handler.OtherGameLink = load_game_links(world.log()).other_game;
     make_title(world, panel, "Choose a mode");
     handler.Back = &make_back_button(world, panel, "Back");
     handler.ScoreText = &make_score_badge(world, panel);

@@ -5,6 +5,7 @@
 
 #include "content/data/trucks.h"
 #include "content/menu/selection_panels.h"
+#include "content/shared/links.h"
 #include "content/shared/ui_builders.h"
 #include "menus/vehicle_selection.h"
 #include "platform/render.h"
@@ -77,7 +78,7 @@ void build_thumbnails(World& world, Object& panel, const std::vector<TruckData>&
 void build_truck_panel(World& world, UiManager& manager, Object& panel) {
     panel.get_component<Image>()->set_color({0, 0, 0, 0});
     auto& selection = panel.add_component<VehicleSelectionController>();
-    selection.OtherGameLink = kOtherGameLink;
+    selection.OtherGameLink = load_game_links(world.log()).other_game;
     TrucksResult trucks = load_trucks(default_trucks_path());
     for (const TruckData& t : trucks.trucks) {
         TruckDetail detail;
