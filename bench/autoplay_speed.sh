@@ -2,12 +2,13 @@
 # How much faster than real time the headless game plays a level by itself: the executable as a
 # player's shell would start it (`--headless --autoplay`), start-up and scene build included.
 # Game time is the time stamp of the last line it prints; wall time is the whole process. The
-# figures are the medians of RUNS runs. A Release build is what to measure:
-#   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel --target truckgame
-#   bench/autoplay_speed.sh [GAME (build/rel/truckgame)] [RUNS (5)] [LEVEL (the stored one: 0)]
+# figures are the medians of RUNS runs, on a phone of 6144 MB (the frame rate depends on the
+# device's memory). The default preset's build is what to measure:
+#   cmake --preset default && cmake --build --preset default --target truckgame
+#   bench/autoplay_speed.sh [GAME (build/default/truckgame)] [RUNS (5)] [LEVEL (the stored one: 0)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=$(realpath "${1:-build/rel/truckgame}")
+game=$(realpath "${1:-build/default/truckgame}")
 runs=${2:-5}
 level=${3:-}
 
@@ -16,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-args=(--headless --autoplay)
+args=(--headless --autoplay --memory-mb 6144)
 [ -n "$level" ] && args+=(--pref "SelectedLevel=$level")
 ratios=() walls=()
 for ((i = 1; i <= runs; ++i)); do

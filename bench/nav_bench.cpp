@@ -1,76 +1,82 @@
-// Path queries across a 1 km x 1 km city grid: 100 blocks of buildings, 80 m square, with
-// 20 m streets. The mesh is built once, outside the timed loops, with the game's settings
-// (0.3 m cells: about 3.7 s for the whole kilometre in one tile).
+// The pedestrians' navigation mesh of the game's city, as the gameplay scene builds it (the
+// same sidewalks, buildings and cell sizes): its build, and the queries made on it while
+// playing. The mesh for the queries is built once, outside their timed loops.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
+#include "content/gameplay/city.h"
+#include "content/gameplay/gameplay_scene.h"
+#include "content/gameplay/pedestrian_content.h"
 #include "engine/nav/nav_mesh.h"
+#include "platform/nav.h"
+#include "platform/world.h"
 
-namespace tg::nav {
+namespace tg {
 namespace {
 
-constexpr float kHalfCity = 500.0f;
-constexpr float kPitch = 100.0f;
-constexpr float kHalfBlock = 40.0f;
-constexpr int kBlocks = 10;
+// The city of the game's data folder.
+struct CityWalkways {
+    World world;
+    const content::CityLayout& city = content::gameplay_content(world).city();
+    NavMeshSurface* surface = nullptr;
 
-NavBuildInput city_grid() {
-    NavBuildInput in;
-    float h = kHalfCity;
-    in.vertices = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
-    in.indices = {0, 2, 1, 0, 3, 2};
-    for (int i = 0; i < kBlocks; ++i) {
-        for (int j = 0; j < kBlocks; ++j) {
-            float cx = -h + kPitch * (i + 0.5f);
-            float cz = -h + kPitch * (j + 0.5f);
-            in.removed.push_back(
-                {{cx - kHalfBlock, -1, cz - kHalfBlock}, {cx + kHalfBlock, 30, cz + kHalfBlock}});
-        }
+    CityWalkways() {
+        World::BuildScope scope(world);
+        surface = &world.create_object("NavMeshSurface").add_component<NavMeshSurface>();
+        content::add_city_walkways(*surface, city);
     }
-    return in;
+};
+
+CityWalkways& walkways() {
+    static CityWalkways city;
+    return city;
 }
 
-const NavMesh& city() {
-    static std::unique_ptr<NavMesh> mesh = [] {
-        std::string error;
-        auto built = NavMesh::build(city_grid(), NavConfig{}, &error);
-        if (!built) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::abort();
-        }
-        return built;
-    }();
-    return *mesh;
+const nav::NavMesh& city_mesh() {
+    NavMeshSurface& surface = *walkways().surface;
+    if (!surface.built() && !surface.build()) {
+        std::fprintf(stderr, "the city's navigation mesh was not built\n");
+        std::abort();
+    }
+    return *surface.mesh();
 }
 
-// From one corner street to the opposite one, the longest trip in the city.
-void BM_NavPathAcrossCity(benchmark::State& state) {
-    const NavMesh& mesh = city();
-    NavPath path;
-    Vec3 from{-495, 0, -495};
-    Vec3 to{495, 0, 495};
+void BM_CityWalkwaysBuild(benchmark::State& state) {
+    NavMeshSurface& surface = *walkways().surface;
+    for (auto _ : state) benchmark::DoNotOptimize(surface.build());
+    state.counters["polygons"] = surface.polygon_count();
+}
+BENCHMARK(BM_CityWalkwaysBuild)->Unit(benchmark::kMillisecond);
+
+// A stroll's longest way: round a block, from one corner of its sidewalk to the opposite one.
+void BM_NavPathRoundABlock(benchmark::State& state) {
+    const nav::NavMesh& mesh = city_mesh();
+    const content::CityLayout& city = walkways().city;
+    const float road = city.settings().road, block = city.settings().block;
+    const Vec3 corner = city.crossing({1, 1}) + Vec3{road / 2 + 1, 0, road / 2 + 1};
+    const Vec3 from = *mesh.nearest_point(corner, 10);
+    const Vec3 to = *mesh.nearest_point(corner + Vec3{block - 2, 0, block - 2}, 10);
+    nav::NavPath path;
     for (auto _ : state) {
         mesh.find_path(from, to, path);
         benchmark::DoNotOptimize(path.corners.data());
     }
     state.counters["corners"] = static_cast<double>(path.corners.size());
     state.counters["complete"] = path.complete ? 1 : 0;
-    state.counters["polygons"] = mesh.polygon_count();
 }
-BENCHMARK(BM_NavPathAcrossCity)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavPathRoundABlock)->Unit(benchmark::kMicrosecond);
 
-// The pedestrian spawner's query: the nearest street point within 200 m of a random spot.
-void BM_NavNearestPointWithin200(benchmark::State& state) {
-    const NavMesh& mesh = city();
-    Vec3 spot{30, 0, 30};  // inside a block
-    for (auto _ : state) benchmark::DoNotOptimize(mesh.nearest_point(spot, 200));
+// The pedestrian spawner's query: the nearest sidewalk point to a crossing's centre.
+void BM_NavNearestPointToCrossing(benchmark::State& state) {
+    const nav::NavMesh& mesh = city_mesh();
+    const Vec3 spot = walkways().city.crossing({1, 1});
+    for (auto _ : state) benchmark::DoNotOptimize(mesh.nearest_point(spot, 10));
 }
-BENCHMARK(BM_NavNearestPointWithin200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavNearestPointToCrossing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace tg::nav
+}  // namespace tg
 
 BENCHMARK_MAIN();

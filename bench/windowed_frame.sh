@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Frame time and peak memory of the windowed game: the gameplay scene at 1280 x 720 under Xvfb
-# on software GL, driving through the city with its traffic and pedestrians. Frames are drawn
-# as fast as they come (--unpaced); the figures are the medians of RUNS runs, each the median
-# of the frames of its last 15 s of driving. A Release build is what to measure:
+# on software GL, driving through the city with its traffic and pedestrians, the right mirror's
+# view and the minimap on. Frames are drawn as fast as they come (--unpaced) on a phone of
+# 6144 MB (the frame rate and the city's detail depend on the device's memory). Only the frames
+# after the engine starts count: the game prints its frame times for each 300 frames, and the
+# intervals that begin once the truck is in gear are the ones taken. The figures are the medians
+# of RUNS runs, each the median of its driving intervals. A Release build is what to measure:
 #   cmake --preset default && cmake --build --preset default --target truckgame
 #   bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
 set -euo pipefail
@@ -10,35 +13,46 @@ cd "$(dirname "$0")/.."
 game=$(realpath "${1:-build/default/truckgame}")
 runs=${2:-5}
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get install xvfb)"; exit 1; }
+memory=(--memory-mb 6144)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Wait for the engine-start button (shown once the instruction is over), start the engine, put
-# it in D and hold the throttle.
-cat >"$work/drive.script" <<'SCRIPT'
+# Wait for the engine-start button (shown once the instruction is over), start the engine, turn
+# the mirror view on, put it in D and hold the throttle.
+cat >"$work/start.script" <<'SCRIPT'
 frames 2
 wait-until active enginebtnStart 40
 press enginebtnStart
+press SideMirrorButton
 wait 1
 press ForwardGearButton
-key throttle down
-wait 18
 SCRIPT
+{ cat "$work/start.script"; printf 'key throttle down\nwait 20\n'; } >"$work/drive.script"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-frame_ms=() p90_ms=() memory_mb=()
+# The frame the truck is in gear: a window's run plays the same frames as a headless one.
+started=$("$game" --headless "${memory[@]}" --data-dir "$work/start" --scene 2 \
+  --script "$work/start.script" | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
+[ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
+
+frame_ms=() p90_ms=() max_ms=() memory_mb=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
-    --stats --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
-  # The game prints one line per 300 frames (5 s); the last three are all driving.
-  intervals=$(grep -E '^\[frame [0-9]+\] frame time' <<<"$out" | tail -n 3)
+    --stats "${memory[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
+  # "[frame F] ..." closes an interval of 300 frames that began at F - 300.
+  intervals=$(grep -E '^\[frame [0-9]+\] frame time' <<<"$out" |
+    awk -v s="$started" '{ f = $2; sub(/\]/, "", f); if (f - 300 >= s) print }')
+  [ -n "$intervals" ] || { echo "run $i: no interval of frames after the engine start"; exit 1; }
   frame_ms+=("$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$intervals" | median)")
   p90_ms+=("$(sed -E 's/.*90th percentile ([0-9.]+) ms.*/\1/' <<<"$intervals" | median)")
+  max_ms+=("$(sed -E 's/.*max ([0-9.]+) ms.*/\1/' <<<"$intervals" | sort -n | tail -n 1)")
   memory_mb+=("$(sed -nE 's/.*peak memory ([0-9]+) MB.*/\1/p' <<<"$out")")
-  echo "run $i: median ${frame_ms[-1]} ms, 90th percentile ${p90_ms[-1]} ms, peak memory ${memory_mb[-1]} MB"
+  echo "run $i: $(wc -l <<<"$intervals") intervals from frame $started: median ${frame_ms[-1]} ms," \
+    "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB"
 done
 echo "cores: $(nproc)"
 echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}" | median) ms," \
-  "90th percentile $(printf '%s\n' "${p90_ms[@]}" | median) ms"
+  "90th percentile $(printf '%s\n' "${p90_ms[@]}" | median) ms," \
+  "max $(printf '%s\n' "${max_ms[@]}" | median) ms"
 echo "peak memory (median of $runs runs): $(printf '%s\n' "${memory_mb[@]}" | median) MB"

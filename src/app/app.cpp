@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/frame_hash.h"
 #include "app/script_driver.h"
 #include "app/window_mode.h"
 #include "content/scenes.h"
@@ -25,6 +26,7 @@ namespace {
 // Saves the store at the end of every frame that changed it.
 class PrefsPersistence : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::prefs;
     explicit PrefsPersistence(PrefsFile& file) : file_(file) {}
     void end_frame(World& world) override { file_.flush_if_dirty(world.prefs()); }
 
@@ -107,6 +109,7 @@ int run(const Options& options) {
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);
+    world.device().override_city_load({options.traffic_budget, options.pedestrians});
 
     auto data_dir = options.data_dir.empty() ? PrefsFile::default_data_dir() : options.data_dir;
     PrefsOpenResult opened = PrefsFile::open(data_dir, world.log());
@@ -118,6 +121,11 @@ int run(const Options& options) {
     file.load(world.prefs());
     apply_presets(options, world.prefs());
     world.add_system<PrefsPersistence>(file);
+    if (options.trace_hash && !record_frame_hashes(world, *options.trace_hash)) {
+        std::fprintf(stderr, "truckgame: --trace-hash: cannot write %s\n",
+                     options.trace_hash->c_str());
+        return kExitUsage;
+    }
 
     std::unique_ptr<WindowMode> window;
     if (wants_window(options, display_available())) {

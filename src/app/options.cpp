@@ -54,10 +54,13 @@ const char* usage() {
            "  --pref KEY=INT         preset an integer preference before start\n"
            "  --pref KEY=text:VALUE  preset a text preference before start\n"
            "  --memory-mb N          pretend the device has N MB of memory\n"
+           "  --traffic-budget N     at most N traffic cars at once (0-500, to measure)\n"
+           "  --pedestrians N        at most N pedestrians at once (0-500, to measure)\n"
            "  --seed N               random seed for simulated services\n"
            "  --frames N             run N frames, then exit\n"
            "  --script FILE          run a scenario script\n"
            "  --autoplay             the autopilot plays one level (in a window: to watch)\n"
+           "  --trace-hash FILE      write a hash of the world after every frame to FILE\n"
            "  --log                  keep log output on\n"
            "  --ads-debug            log what the ad services do\n"
            "  --ads-test-mode on|off use test ads (on by default)\n"
@@ -116,6 +119,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                                    std::numeric_limits<int>::max())) {
                 o.memory_mb = *n;
             }
+        } else if (flag == "--traffic-budget") {
+            if (auto n = int_value("a car count from 0 to 500", 0, 500)) o.traffic_budget = *n;
+        } else if (flag == "--pedestrians") {
+            if (auto n = int_value("a pedestrian count from 0 to 500", 0, 500)) o.pedestrians = *n;
         } else if (flag == "--seed") {
             if (auto v = value("a number")) {
                 if (!parse_int(*v, o.seed)) error = "--seed expects a number, got \"" + *v + "\"";
@@ -129,6 +136,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (auto v = value("a script file")) o.script = *v;
         } else if (flag == "--autoplay") {
             o.autoplay = true;
+        } else if (flag == "--trace-hash") {
+            if (auto v = value("a file")) o.trace_hash = *v;
         } else if (flag == "--log") {
             o.keep_log = true;
         } else if (flag == "--ads-debug") {

@@ -21,11 +21,14 @@ struct Options {
     std::optional<int> scene;
     std::vector<std::pair<std::string, Prefs::Value>> preset_prefs;
     std::optional<int> memory_mb;
+    std::optional<int> traffic_budget;  // benchmarks: the most traffic cars at once
+    std::optional<int> pedestrians;     // benchmarks: the most pedestrians at once
     std::uint64_t seed = 1;
     bool keep_log = false;
     std::optional<int> frames;
     std::optional<std::filesystem::path> script;
     bool autoplay = false;
+    std::optional<std::filesystem::path> trace_hash;  // one hash of the world per frame
     bool ads_debug = false;
     bool ads_test_mode = true;
     bool help = false;

@@ -117,7 +117,8 @@ WindowMode::WindowMode(World& world, std::unique_ptr<gl::WindowedFrontend> front
     : world_(world),
       frontend_(std::move(frontend)),
       screenshot_dir_(std::move(screenshot_dir)),
-      hud_keys_(world) {}
+      hud_keys_(world),
+      focus_(world) {}
 
 WindowMode::~WindowMode() {
     ScriptHooks::of(world_).screenshot = nullptr;
@@ -136,6 +137,7 @@ void WindowMode::frame(double real_dt) {
     last_frame_start_ = started;
     for (const gl::WindowEvent& e : frontend_->begin_frame()) handle(e);
     world_.step(real_dt);
+    focus_.refresh();
     frontend_->end_frame();
     if (player_screenshot_) report_player_screenshot();
 }
@@ -171,9 +173,12 @@ void WindowMode::handle(const gl::WindowEvent& e) {
             if (e.repeat) break;
             if (e.scancode == "F12") {
                 save_screenshot_for_player();
-            } else if (!UiSystem::of(world_).focused_field()) {
-                hud_keys_.press(e.scancode);
+            } else if (UiSystem::of(world_).focused_field() || !hud_keys_.press(e.scancode)) {
+                focus_.key(e.scancode);
             }
+            break;
+        case gl::WindowEventType::controller_button_down:
+            focus_.controller_button(e.control);
             break;
         default:
             break;

@@ -20,6 +20,16 @@ class Device {
     int system_memory_mb() const;
     void override_system_memory_mb(std::optional<int> mb) { memory_override_mb_ = mb; }
 
+    // How busy the city is, when a benchmark asks for more (or less) than the game chooses:
+    // the most traffic cars at once and the most pedestrians (`--traffic-budget`,
+    // `--pedestrians`). Empty: the game's own choice.
+    struct CityLoad {
+        std::optional<int> traffic_budget;
+        std::optional<int> pedestrians;
+    };
+    void override_city_load(CityLoad load) { city_load_ = load; }
+    const CityLoad& city_load() const { return city_load_; }
+
     // -1 asks for the platform default.
     void set_target_frame_rate(int fps) { target_frame_rate_ = fps; }
     int target_frame_rate() const { return target_frame_rate_; }
@@ -47,6 +57,7 @@ class Device {
 
   private:
     std::optional<int> memory_override_mb_;
+    CityLoad city_load_;
     int target_frame_rate_ = -1;
     int sleep_timeout_ = kSleepSystemSetting;
     UrlOpener url_opener_;

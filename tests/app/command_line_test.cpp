@@ -35,6 +35,14 @@ TEST(Options, UnderstoodFlags) {
     EXPECT_TRUE(o.keep_log && o.ads_debug && !o.ads_test_mode);
 }
 
+TEST(Options, CityLoadForBenchmarks) {
+    auto parsed = app::parse_options({"--traffic-budget", "100", "--pedestrians", "0"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.traffic_budget, 100);
+    EXPECT_EQ(parsed.options.pedestrians, 0);
+    EXPECT_FALSE(app::parse_options({}).options.traffic_budget);
+}
+
 TEST(Options, BadFlagsAreNamedInTheError) {
     struct Case {
         std::vector<std::string> args;
@@ -52,6 +60,8 @@ TEST(Options, BadFlagsAreNamedInTheError) {
         {{"--pref", "Score=12abc"}, "not a 32-bit integer"},
         {{"--pref", "Score=99999999999"}, "not a 32-bit integer"},
         {{"--memory-mb", "0"}, "memory"},
+        {{"--traffic-budget", "501"}, "car count"},
+        {{"--pedestrians", "-1"}, "pedestrian count"},
         {{"--seed", "-1"}, "--seed"},
         {{"--ads-test-mode", "maybe"}, "on or off"},
         {{"--headless", "--window"}, "exclude"},

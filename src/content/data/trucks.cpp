@@ -37,6 +37,20 @@ std::vector<float> read_distances(const json& j, const char* key) {
     return values;
 }
 
+// What the garage shows of a truck: four stat bars between 0 and 1 and its thumbnail. Both are
+// optional; a truck without them shows middling bars and the garage's thumbnail for its index.
+void read_garage_fields(const json& j, TruckData& t) {
+    if (j.contains("thumbnail")) t.thumbnail = j.at("thumbnail").get<std::string>();
+    if (!j.contains("stats")) return;
+    const auto& stats = j.at("stats");
+    for (auto [key, field] : {std::pair{"speed", &t.speed}, std::pair{"brake", &t.brake},
+                              std::pair{"power", &t.power}, std::pair{"handling", &t.handling}}) {
+        *field = stats.at(key).get<float>();
+        if (!(*field >= 0 && *field <= 1))
+            throw std::runtime_error(t.name + ": the stat \"" + key + "\" lies outside 0 to 1");
+    }
+}
+
 TruckData read_truck(const json& j) {
     TruckData t;
     t.name = j.at("name").get<std::string>();
@@ -55,6 +69,7 @@ TruckData read_truck(const json& j) {
         throw std::runtime_error(t.name + ": " + e.what());
     }
     t.dashboard_texture = j.at("dashboardTexture").get<std::string>();
+    read_garage_fields(j, t);
     return t;
 }
 

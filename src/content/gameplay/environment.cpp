@@ -121,22 +121,9 @@ void build_buildings(World& world, Object& env, const CityLayout& city) {
     }
 }
 
-// Pedestrians walk the sidewalks of the blocks, around the buildings.
 void build_navigation(World& world, Object& env, const CityLayout& city) {
     Object& o = world.create_object("NavMeshSurface", &env);
-    auto& surface = o.add_component<NavMeshSurface>();
-    surface.settings().cell_size = 0.75f;
-    surface.settings().cell_height = 0.25f;
-    const CitySettings& s = city.settings();
-    for (int col = 0; col < s.cols; ++col) {
-        for (int row = 0; row < s.rows; ++row) {
-            Vec3 corner = city.crossing({col, row}) + Vec3{s.road / 2, 0, s.road / 2};
-            surface.add_ground_rect(corner, corner + Vec3{s.block, 0, s.block});
-        }
-    }
-    for (const Building& b : city.buildings()) {
-        surface.add_obstacle(b.center - b.half_extents, b.center + b.half_extents);
-    }
+    add_city_walkways(o.add_component<NavMeshSurface>(), city);
 }
 
 }  // namespace
@@ -154,7 +141,7 @@ Object& build_environment(World& world, const GameplayContent& content, const Ci
 void build_traffic(World& world, GameManager& manager, const CityLayout& city) {
     Object& traffic = world.create_object("TrafficComponentObject");
     auto& controller = traffic.add_component<TrafficController>();
-    controller.settings().budget = 12;
+    controller.settings().budget = world.device().city_load().traffic_budget.value_or(12);
     controller.set_lanes(traffic_lanes(city));
     traffic.set_active(false);
     manager.TrafficComponentObject = &controller;

@@ -15,6 +15,7 @@ namespace {
 
 class GameplayContentHolder : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     GameplayContent content;
 };
 

@@ -93,6 +93,21 @@ void build_pedestrian(Object& root) {
 
 }  // namespace
 
+void add_city_walkways(NavMeshSurface& surface, const CityLayout& city) {
+    surface.settings().cell_size = 0.75f;
+    surface.settings().cell_height = 0.25f;
+    const CitySettings& s = city.settings();
+    for (int col = 0; col < s.cols; ++col) {
+        for (int row = 0; row < s.rows; ++row) {
+            Vec3 corner = city.crossing({col, row}) + Vec3{s.road / 2, 0, s.road / 2};
+            surface.add_ground_rect(corner, corner + Vec3{s.block, 0, s.block});
+        }
+    }
+    for (const Building& b : city.buildings()) {
+        surface.add_obstacle(b.center - b.half_extents, b.center + b.half_extents);
+    }
+}
+
 TemplatePtr pedestrian_template() {
     auto t = std::make_shared<ObjectTemplate>();
     t->name = "Pedestrian";
@@ -105,6 +120,7 @@ void build_pedestrians(World& world, Object& parent, const CityLayout& city, Com
     auto& registry = registry_object.add_component<AIContoller>();
     registry.humanTemplates = {pedestrian_template()};
     registry.player = player;
+    if (auto most = world.device().city_load().pedestrians) registry.maxHumans = *most;
     const Crossing kSpawnPoints[] = {{1, 1}, {1, 4}, {4, 1}, {4, 4}};
     int i = 0;
     for (Crossing c : kSpawnPoints) {

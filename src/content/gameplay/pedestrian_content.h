@@ -3,6 +3,7 @@
 // and the pedestrian template (a body picked by chance, walking from place to place on the
 // navigation mesh, removed far from the player and out of sight).
 #include "content/gameplay/city.h"
+#include "platform/nav.h"
 #include "platform/object.h"
 #include "platform/world.h"
 
@@ -13,6 +14,10 @@ namespace tg::content {
 // set AIContoller::manager->player later).
 void build_pedestrians(World& world, Object& parent, const CityLayout& city,
                        Component* player = nullptr);
+
+// The ground the pedestrians walk: every block's sidewalk around its buildings, with the cell
+// sizes the game builds it at.
+void add_city_walkways(NavMeshSurface& surface, const CityLayout& city);
 
 // A pedestrian as the spawn points place them.
 TemplatePtr pedestrian_template();

@@ -14,7 +14,6 @@ void build_menu_scene(World& world) {
 UiManager& build_menu_ui(World& world) {
     Object& manager_object = world.create_object("UiManager");
     auto& manager = manager_object.add_component<UiManager>();
-    manager.RateUsLink = kStoreRatingLink;
 
     Object& canvas = make_canvas(world, "Canvas");
     auto panel = [&](const char* name) -> Ref<Object> { return &make_panel(world, name, canvas); };

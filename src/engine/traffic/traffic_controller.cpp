@@ -157,7 +157,9 @@ std::vector<TrafficCar*> TrafficController::cars() const {
 }
 
 int TrafficController::car_count() const {
-    return static_cast<int>(cars().size());
+    return static_cast<int>(std::count_if(cars_.begin(), cars_.end(), [](const Ref<TrafficCar>& c) {
+        return c && !c->object().destroy_pending();
+    }));
 }
 
 // ---- cars -----------------------------------------------------------------------------------
@@ -287,15 +289,18 @@ void TrafficController::spawn_round() {
 void TrafficController::fixed_update() {
     if (!impl_) return;
     prune();
-    for (TrafficCar* car : cars()) {
-        if (far_from_player(*car)) remove_car(*car);
+    for (std::size_t i = 0; i < cars_.size(); ++i) {
+        TrafficCar* car = cars_[i].get();
+        if (car && !car->object().destroy_pending() && far_from_player(*car)) remove_car(*car);
     }
     prune();
     if (player()) spawn_round();
     const float dt = time().delta_time();
     if (dt <= 0) return;
     impl_->views.clear();
-    for (TrafficCar* car : cars()) {
+    for (const Ref<TrafficCar>& ref : cars_) {
+        TrafficCar* car = ref.get();
+        if (!car || car->object().destroy_pending()) continue;
         const Transform& t = car->transform();
         impl_->views.push_back({car, t.position(), flat(t.forward()).normalized()});
     }

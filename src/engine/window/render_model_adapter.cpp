@@ -266,7 +266,8 @@ void RenderModelAdapter::add_particles(const ParticleSystem& system, DrawList& l
     batch.layer = static_cast<std::uint32_t>(system.object().layer());
     Color colour = system.start_color();
     if (system.material()) colour = multiply(colour, system.material()->color);
-    batch.particles.reserve(system.particles().size());
+    const bool rain = system.shape() == tg::ParticleShape::Streak;
+    batch.particles.reserve(system.particles().size() * (rain ? kDropsPerRainParticle : 1));
     for (const tg::Particle& p : system.particles()) {
         gl::Particle out;
         out.position = p.position;
@@ -277,9 +278,36 @@ void RenderModelAdapter::add_particles(const ParticleSystem& system, DrawList& l
         // Fade in and out over the first and last fifth of a life.
         float life = std::max(p.lifetime, 1e-3f), t = p.age / life;
         out.color.a *= std::clamp(std::min(t, 1 - t) * 5, 0.0f, 1.0f);
-        batch.particles.push_back(out);
+        if (rain)
+            add_rain_sheet(p, out, batch);
+        else
+            batch.particles.push_back(out);
     }
     list.particles.push_back(std::move(batch));
+}
+
+// A rain particle is a small sheet of drops falling together, as a phone's rain effect draws
+// it: a few hundred particles fill the view with streaks. Each drop keeps its place in the
+// sheet for the particle's life (the places come from where the particle was born).
+void RenderModelAdapter::add_rain_sheet(const tg::Particle& p, const gl::Particle& drop,
+                                        ParticleBatch& batch) {
+    const Vec3 born = p.position - p.velocity * p.age;
+    std::uint32_t h = static_cast<std::uint32_t>(std::lround(born.x * 97.0f)) * 73856093u ^
+                      static_cast<std::uint32_t>(std::lround(born.z * 89.0f)) * 19349663u ^
+                      static_cast<std::uint32_t>(std::lround(born.y * 83.0f)) * 83492791u;
+    h = h * 2654435761u + 0x9e3779b9u;
+    if (h == 0) h = 1;
+    auto next = [&h] {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        return static_cast<float>(h & 0xffffu) / 65535.0f - 0.5f;  // -0.5 .. 0.5
+    };
+    for (int i = 0; i < kDropsPerRainParticle; ++i) {
+        gl::Particle out = drop;
+        if (i > 0) out.position = drop.position + Vec3{next() * 5, next() * 6, next() * 5};
+        batch.particles.push_back(out);
+    }
 }
 
 SurfaceMaterial RenderModelAdapter::material_for(const MaterialPtr& material) {

@@ -21,6 +21,7 @@ class Transform;
 class MeshRenderer;
 class LineRenderer;
 class ParticleSystem;
+struct Particle;
 }  // namespace tg
 
 namespace tg::gl {
@@ -37,6 +38,8 @@ Mat4 world_matrix(const Transform& transform);
 
 class RenderModelAdapter {
   public:
+    // Drops drawn for each rain particle (a sheet of rain, see add_rain_sheet).
+    static constexpr int kDropsPerRainParticle = 12;
     RenderModelAdapter(Renderer& renderer, std::vector<std::filesystem::path> image_folders);
 
     // Replaces the 3D part of `list` (everything but its UI) with what `world` shows now.
@@ -61,6 +64,8 @@ class RenderModelAdapter {
     void add_mesh(const MeshRenderer& renderer, DrawList& list);
     void add_line(const LineRenderer& renderer, DrawList& list);
     void add_particles(const ParticleSystem& particles, DrawList& list);
+    static void add_rain_sheet(const tg::Particle& p, const gl::Particle& drop,
+                               ParticleBatch& batch);
     // A halo at every lit point and spot light, so lamps show where they shine from.
     void add_lamp_glows(DrawList& list);
     SurfaceMaterial material_for(const MaterialPtr& material);
