@@ -73,6 +73,9 @@ def truck(spec, out):
         kit.box((x, 2.6, cab_z + 0.35), (0.04, 0.7, 0.9), m["glass"], bevel=0)
         kit.box((x * 1.005, 1.55, cab_z + 0.35), (0.02, 0.02, 0.8), m["dark"], bevel=0)
         kit.box((x * 1.01, 2.0, cab_z + 0.0), (0.03, 0.08, 0.25), m["chrome"], bevel=0)
+    # The cab's back wall with its small window, seen from the driving camera behind.
+    kit.box((0, 2.1, cab_z - cab_len / 2 - 0.02), (2.3, 1.9, 0.04), m["dark"], bevel=0)
+    kit.box((0, 2.7, cab_z - cab_len / 2 - 0.05), (0.9, 0.4, 0.02), m["glass"], bevel=0)
     # Sleeper roof and visor.
     if spec["roof"] > 0:
         kit.box((0, 3.15 + spec["roof"] / 2, cab_z - 0.15), (2.3, spec["roof"], cab_len - 0.2),
