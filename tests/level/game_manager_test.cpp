@@ -93,16 +93,29 @@ TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
 }
 
 TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
+    struct Look {
+        Color ambient;
+        std::string sky;
+    };
+    auto menu_look = [&] {
+        world.load_scene_now(content::kMenuScene);
+        run_seconds(1);
+        const RenderSettings& render = RenderSettings::of(world);
+        return Look{render.ambient_light, render.skybox ? render.skybox->name : ""};
+    };
+    const Look fresh = menu_look();
     world.prefs().set_int("SelectedWeather", 1);
     start_level(0);
     drive_off();
     run_seconds(3);
-    const Color day = RenderSettings{}.ambient_light;
-    ASSERT_NE(RenderSettings::of(world).ambient_light, day) << "the night look is on";
-    world.load_scene_now(content::kMenuScene);
-    run_seconds(1);
-    EXPECT_EQ(RenderSettings::of(world).ambient_light, day);
-    EXPECT_EQ(RenderSettings::of(world).skybox, RenderSettings{}.skybox);
+    ASSERT_NE(RenderSettings::of(world).ambient_light, fresh.ambient) << "the night look is on";
+    const Look after_night = menu_look();
+    // The garage's own light show is running by then, so the two looks agree only closely.
+    for (float channel :
+         {after_night.ambient.r - fresh.ambient.r, after_night.ambient.g - fresh.ambient.g,
+          after_night.ambient.b - fresh.ambient.b})
+        EXPECT_NEAR(channel, 0.0f, 0.02f);
+    EXPECT_EQ(after_night.sky, fresh.sky);
 }
 
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
