@@ -97,25 +97,25 @@ TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
         Color ambient;
         std::string sky;
     };
-    auto menu_look = [&] {
+    // The menu's look a second after it was entered from a level played in `weather`.
+    auto menu_after = [&](int weather) {
+        world.prefs().set_int("SelectedWeather", weather);
+        start_level(0);
+        drive_off();
+        run_seconds(3);
+        if (weather == 1) {
+            EXPECT_NE(RenderSettings::of(world).ambient_light, RenderSettings{}.ambient_light)
+                << "the night look is on";
+        }
         world.load_scene_now(content::kMenuScene);
         run_seconds(1);
-        const RenderSettings& render = RenderSettings::of(world);
-        return Look{render.ambient_light, render.skybox ? render.skybox->name : ""};
+        const RenderSettings& r = RenderSettings::of(world);
+        return Look{r.ambient_light, r.skybox ? r.skybox->name : ""};
     };
-    const Look fresh = menu_look();
-    world.prefs().set_int("SelectedWeather", 1);
-    start_level(0);
-    drive_off();
-    run_seconds(3);
-    ASSERT_NE(RenderSettings::of(world).ambient_light, fresh.ambient) << "the night look is on";
-    const Look after_night = menu_look();
-    // The garage's own light show is running by then, so the two looks agree only closely.
-    for (float channel :
-         {after_night.ambient.r - fresh.ambient.r, after_night.ambient.g - fresh.ambient.g,
-          after_night.ambient.b - fresh.ambient.b})
-        EXPECT_NEAR(channel, 0.0f, 0.02f);
-    EXPECT_EQ(after_night.sky, fresh.sky);
+    const Look after_day = menu_after(0);
+    const Look after_night = menu_after(1);
+    EXPECT_EQ(after_night.ambient, after_day.ambient);
+    EXPECT_EQ(after_night.sky, after_day.sky);
 }
 
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
