@@ -4,7 +4,7 @@ TRUCKGAME_PACKAGES=(
   build-essential cmake pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libbullet-dev librecast-dev
-  libsdl2-dev libsdl2-mixer-dev libgl-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-mixer-dev libgl-dev libstb-dev fonts-dejavu-core libtinygltf-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
 )
 

@@ -87,6 +87,13 @@ void paint(Object& root, Color color) {
     look->set_material(fresh);
 }
 
+// Each truck and trailer draws with a model of its own (data/models/truck3.glb, ...).
+void use_model(Object& root, const std::string& model) {
+    Object* body = root.find_descendant("Body");
+    auto* look = body ? body->get_component<MeshRenderer>() : nullptr;
+    if (look) look->set_model(model, look->local_bounds());
+}
+
 Color trailer_color(TrailerKind kind) {
     switch (kind) {
         case TrailerKind::ForTruck0:
@@ -200,9 +207,10 @@ std::filesystem::path default_trucks_path() {
 
 TemplatePtr player_truck_template(const TruckData& truck, int index) {
     std::string name = "PlayerTrucks[" + std::to_string(index) + "]";
-    return make_template(name, [truck, name](Object& root) {
+    return make_template(name, [truck, name, index](Object& root) {
         truck_template(name).build(root);
         paint(root, truck.color);
+        use_model(root, "truck" + std::to_string(index % 6));
         auto& controller = *root.get_component<VehicleController>();
         aim_head_lamps(root, controller);
         add_camera_distances(root, truck);
@@ -216,11 +224,12 @@ TemplatePtr player_truck_template(const TruckData& truck, int index) {
 
 TemplatePtr cutscene_truck_template(const TruckData& truck, int index) {
     std::string name = "CutSceneTrucks[" + std::to_string(index) + "]";
-    return make_template(name, [truck](Object& root) {
+    return make_template(name, [truck, index](Object& root) {
         World& world = root.world();
         Object& body = world.create_object("Body", &root);
         auto& look = body.add_component<MeshRenderer>();
-        look.set_model("truck", Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
+        look.set_model("truck" + std::to_string(index % 6),
+                       Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
         auto paint_material = std::make_shared<Material>("CutSceneTruckPaint");
         paint_material->color = truck.color;
         look.set_material(paint_material);
@@ -247,6 +256,7 @@ TemplatePtr level_trailer_template(TrailerKind kind) {
     return make_template(trailer_name(kind), [kind](Object& root) {
         trailer_template(trailer_name(kind)).build(root);
         paint(root, trailer_color(kind));
+        use_model(root, "trailer" + std::to_string(static_cast<int>(kind)));
         World& world = root.world();
         // The pickup point stands behind the trailer, where the truck arrives; it puts the
         // truck ahead of the trailer with its fifth wheel over the kingpin.
