@@ -26,6 +26,7 @@ namespace {
 // Saves the store at the end of every frame that changed it.
 class PrefsPersistence : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::prefs;
     explicit PrefsPersistence(PrefsFile& file) : file_(file) {}
     void end_frame(World& world) override { file_.flush_if_dirty(world.prefs()); }
 
@@ -163,6 +164,7 @@ int run(const Options& options) {
     if (script) {
         ScriptDriver driver(world, std::cout, std::cerr);
         if (window) driver.set_frontend(window->script_frontend());
+        driver.set_frame_cap(options.frames);
         int result = driver.run(*script);
         file.flush(world.prefs());
         if (window && options.stats) print_stats(*window);

@@ -61,6 +61,7 @@ void hash_tree(FrameHash& hash, const Object& object) {
 
 class FrameHashRecorder : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::trace;
     explicit FrameHashRecorder(std::FILE* out) : out_(out) {}
     ~FrameHashRecorder() override { std::fclose(out_); }
 

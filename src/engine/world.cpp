@@ -18,6 +18,7 @@ World::~World() {
     tearing_down_ = true;
     // Objects first (their on_disable removes handlers from static events), then systems.
     while (!roots_.empty()) destroy_now(*roots_.back());
+    for (auto& slot : slots_) slot.clear();
     systems_.clear();
 }
 
@@ -210,7 +211,9 @@ void World::retire_component(Component& c) {
     }
     c.destroyed_ = true;
     scheduler_.forget(&c);
-    for (auto& s : systems_) s->component_destroyed(c);
+    for (auto& slot : slots_) {
+        for (System* s : slot) s->component_destroyed(c);
+    }
     c.lifeline_->alive = false;
     if (c.world_slot_ != SIZE_MAX) {
         components_[c.world_slot_] = nullptr;
@@ -225,7 +228,9 @@ void World::retire_subtree(Object& o) {
         if (!c->destroyed_) retire_component(*c);
     }
     for (auto& child : o.children_) retire_subtree(*child);
-    for (auto& s : systems_) s->object_destroyed(o);
+    for (auto& slot : slots_) {
+        for (System* s : slot) s->object_destroyed(o);
+    }
     o.lifeline_->alive = false;
 }
 
@@ -364,7 +369,8 @@ void World::run_fixed_steps() {
         ++steps;
         time_.in_fixed_step_ = true;
         for_each_component([](Component& c) { c.fixed_update(); });
-        for (auto& s : systems_) s->physics_step(*this, Time::kFixedDelta);
+        physics_step(SystemSlot::physics);
+        physics_step(SystemSlot::navigation);
         time_.in_fixed_step_ = false;
         scheduler_.note_fixed_step();
         scheduler_.resume_fixed_waiters();
@@ -392,26 +398,70 @@ void World::run_end_of_frame() {
     if (auto pending = scenes_.pending()) perform_scene_load(*pending);
     flush_destroys();
     compact_components();
-    for (auto& s : systems_) s->end_frame(*this);
+    end_frame(SystemSlot::render);
+    end_frame(SystemSlot::audio);
+    end_frame(SystemSlot::prefs);  // the preference file, when the frame changed the store
+    end_frame(SystemSlot::trace);
 }
 
-void World::step(double real_dt) {
+void World::advance_clock(double real_dt) {
     if (!std::isfinite(real_dt) || real_dt < 0) real_dt = 0;
     ++time_.frames_;
     time_.real_ += real_dt;
     time_.unscaled_delta_ = static_cast<float>(std::min<double>(real_dt, Time::kMaxFrameDelta));
     time_.delta_ = time_.unscaled_delta_ * time_.time_scale_;
     time_.scaled_ += time_.delta_;
+}
 
-    for (auto& s : systems_) s->begin_frame(*this);
+// One frame, always in this order.
+void World::step(double real_dt) {
+    advance_clock(real_dt);
+    // 1. Platform events: keys and touches, then pointer events to the widgets, then the
+    //    results the ad, consent and analytics services deliver this frame.
+    begin_frame(SystemSlot::input);
+    begin_frame(SystemSlot::ui);
+    begin_frame(SystemSlot::sdk);
+    // 2. Fixed steps: fixed_update, physics, navigation agents, fixed-step waits.
     run_fixed_steps();
+    // 3. start, 4. update, 5. delayed calls, then routines.
     run_starts();
     for_each_component([](Component& c) { c.update(); });
     scheduler_.run_due_invokes();
     scheduler_.resume_routines();
-    for (auto& s : systems_) s->advance_tweens(*this);
+    // 6. Tweens, then animators and cutscene timelines.
+    advance_tweens(SystemSlot::tweens);
+    advance_tweens(SystemSlot::animation);
+    // 7. late_update (cameras follow here).
     for_each_component([](Component& c) { c.late_update(); });
+    // 8. Destroys, a requested scene load, then render, audio, prefs and trace.
     run_end_of_frame();
+}
+
+// Parts may be added while a slot runs (created on first use); they join from the next call.
+void World::begin_frame(SystemSlot slot) {
+    auto& parts = slots_[static_cast<std::size_t>(slot)];
+    for (std::size_t i = 0, n = parts.size(); i < n; ++i) parts[i]->begin_frame(*this);
+}
+
+void World::physics_step(SystemSlot slot) {
+    auto& parts = slots_[static_cast<std::size_t>(slot)];
+    for (std::size_t i = 0, n = parts.size(); i < n; ++i)
+        parts[i]->physics_step(*this, Time::kFixedDelta);
+}
+
+void World::advance_tweens(SystemSlot slot) {
+    auto& parts = slots_[static_cast<std::size_t>(slot)];
+    for (std::size_t i = 0, n = parts.size(); i < n; ++i) parts[i]->advance_tweens(*this);
+}
+
+void World::end_frame(SystemSlot slot) {
+    auto& parts = slots_[static_cast<std::size_t>(slot)];
+    for (std::size_t i = 0, n = parts.size(); i < n; ++i) parts[i]->end_frame(*this);
+}
+
+void World::add_to_slot(SystemSlot slot, std::unique_ptr<System> system) {
+    slots_[static_cast<std::size_t>(slot)].push_back(system.get());
+    systems_.push_back(std::move(system));
 }
 
 void World::run_frames(int frames) {

@@ -102,6 +102,7 @@ class Autopilot : public Component {
 // Retry or Next is driven too.
 class AutopilotRequest : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     static AutopilotRequest& of(World& world);
     bool on = false;
 };

@@ -149,6 +149,7 @@ struct RequestConfiguration {
 
 class AdSdk : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     // Ask for every ad event to be raised on the main thread.
     virtual void set_raise_events_on_main_thread(bool on) = 0;
     // `on_complete` receives the status, or null when the SDK delivered none.
@@ -173,6 +174,7 @@ class AdSdk : public System {
 // applies them over its configuration. Installed by the executable; absent in most tests.
 class AdsLaunchSwitches : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     std::optional<bool> test_mode;
     bool debug_mode = false;
 };

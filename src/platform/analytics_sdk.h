@@ -40,6 +40,7 @@ inline constexpr const char* kSignUpMethod = "sign_up_method";
 
 class AnalyticsSdk : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     // Checks (and where it can, fixes) what the SDK needs; the continuation runs on the main
     // thread on a later frame.
     virtual void check_and_fix_dependencies(std::function<void(DependencyStatus)> done) = 0;
@@ -58,6 +59,7 @@ const char* to_string(AdEventType type);
 
 class AdEventsSdk : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     // Starts from the SDK's own settings.
     virtual void initialize() = 0;
     virtual void record_ad_event(AdEventAction action, AdEventType type,

@@ -267,6 +267,7 @@ class CutsceneTimeline : public Component {
 
 class AnimationSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::animation;
     // This world's animation system (created on first use).
     static AnimationSystem& of(World& world);
 

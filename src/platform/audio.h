@@ -75,6 +75,7 @@ struct AudioLogEntry {
 // The world's audio: the listener volume, the play log and the clip manifest.
 class AudioSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::audio;
     static constexpr std::size_t kLogLimit = 10000;
 
     // This world's audio system (created on first use).

@@ -10,6 +10,7 @@ namespace tg {
 
 class LocalClock : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     using TimePoint = std::chrono::system_clock::time_point;
 
     explicit LocalClock(const Time& time, TimePoint start = std::chrono::system_clock::now())

@@ -35,6 +35,7 @@ using ConsentCallback = std::function<void(const std::optional<ConsentError>&)>;
 
 class ConsentSdk : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     // Whether the stored answer allows ad requests.
     virtual bool can_request_ads() const = 0;
     virtual ConsentStatus consent_status() const = 0;

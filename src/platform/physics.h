@@ -213,6 +213,7 @@ class MeshCollider : public Collider {
 
 class PhysicsSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::physics;
     static constexpr float kFixedStep = 0.02f;
     static constexpr std::uint32_t kAllLayers = 0xffffffffu;
 

@@ -379,6 +379,7 @@ class ParticleSystem : public Component {
 // that has woken, and runs visibility and particles at the end of each frame.
 class RenderSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::render;
     static constexpr Vec2 kHeadlessScreen{1280, 720};
 
     // This world's render system (created on first use).

@@ -18,6 +18,7 @@ using HookError = std::optional<std::string>;
 
 class ScriptHooks : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     // This world's hooks (created on first use).
     static ScriptHooks& of(World& world) {
         if (auto* hooks = world.system<ScriptHooks>()) return *hooks;

@@ -205,6 +205,7 @@ class Tween {
 // The tween engine of a world.
 class Tweens : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::tweens;
     static constexpr std::size_t kDefaultTweenerCapacity = 200;
     static constexpr std::size_t kDefaultSequenceCapacity = 50;
 

@@ -550,6 +550,7 @@ enum class PointerAction { Down, Move, Up };
 // platform-events phase.
 class UiSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::ui;
     static constexpr Vec2 kHeadlessScreen{1280, 720};
     static constexpr float kDragThreshold = 10;  // pixels before a press becomes a drag
 

@@ -1,15 +1,10 @@
 #pragma once
 // The world: every live object, the frame loop that drives them and the engine services that
-// components reach through it.
-//
-// One frame, always in this order:
-//   1. platform events (systems' begin_frame: input, app state, UI pointer events)
-//   2. fixed steps of 0.02 s of scaled time: fixed_update, physics, fixed-step waits
-//   3. start   4. update   5. delayed calls, then routines   6. tweens   7. late_update
-//   8. end of frame: delayed and deferred destroys, a requested scene load, then the
-//      systems' end_frame (preference flush, render, audio)
+// components reach through it. The order of a frame is written out once, in World::step.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +28,32 @@ struct ObjectTemplate {
 };
 using TemplatePtr = std::shared_ptr<const ObjectTemplate>;
 
-// Engine parts that hook into the frame loop (input, physics, tweens, rendering, ...).
+// Where an engine part sits in the frame. Each slot is called by name, in this order, in the
+// frame phase that it belongs to (see World::step):
+//   platform events (begin_frame):  input, ui, sdk
+//   each fixed step (physics_step): physics, navigation
+//   after routines (advance_tweens): tweens, animation
+//   end of frame (end_frame):       render, audio, prefs, trace
+// `state` parts keep engine state for their components and are never called by the frame.
+// Parts in one slot run in the order they were added.
+enum class SystemSlot {
+    input,
+    ui,
+    sdk,
+    physics,
+    navigation,
+    tweens,
+    animation,
+    render,
+    audio,
+    prefs,
+    trace,
+    state,
+};
+inline constexpr std::size_t kSystemSlotCount = static_cast<std::size_t>(SystemSlot::state) + 1;
+
+// Engine parts that hook into the frame loop (input, physics, tweens, rendering, ...). Each
+// declares its slot as `static constexpr SystemSlot kSlot`.
 class System {
   public:
     virtual ~System() = default;
@@ -44,6 +64,30 @@ class System {
     virtual void object_destroyed(Object&) {}
     virtual void component_destroyed(Component&) {}
 };
+
+namespace detail {
+constexpr bool slot_in(SystemSlot slot, std::initializer_list<SystemSlot> slots) {
+    for (SystemSlot s : slots) {
+        if (s == slot) return true;
+    }
+    return false;
+}
+// A part's hooks must be ones that its slot's phase calls.
+template <typename T>
+constexpr bool hooks_fit_slot() {
+    constexpr SystemSlot slot = T::kSlot;
+    using S = System;
+    constexpr bool begin = !std::is_same_v<decltype(&T::begin_frame), void (S::*)(World&)>;
+    constexpr bool step = !std::is_same_v<decltype(&T::physics_step), void (S::*)(World&, float)>;
+    constexpr bool tween = !std::is_same_v<decltype(&T::advance_tweens), void (S::*)(World&)>;
+    constexpr bool end = !std::is_same_v<decltype(&T::end_frame), void (S::*)(World&)>;
+    using enum SystemSlot;
+    return (!begin || slot_in(slot, {input, ui, sdk})) &&
+           (!step || slot_in(slot, {physics, navigation})) &&
+           (!tween || slot_in(slot, {tweens, animation})) &&
+           (!end || slot_in(slot, {render, audio, prefs, trace}));
+}
+}  // namespace detail
 
 class World {
   public:
@@ -130,9 +174,15 @@ class World {
     void retire_component(Component& c);
     std::unique_ptr<Object> take_from_parent(Object& o);
     void reparent(Object& o, Object* new_parent);
+    void begin_frame(SystemSlot slot);
+    void physics_step(SystemSlot slot);
+    void advance_tweens(SystemSlot slot);
+    void end_frame(SystemSlot slot);
+    void advance_clock(double real_dt);
     void run_fixed_steps();
     void run_starts();
     void run_end_of_frame();
+    void add_to_slot(SystemSlot slot, std::unique_ptr<System> system);
     void flush_destroys();
     void perform_scene_load(int build_index);
     void compact_components();
@@ -145,7 +195,8 @@ class World {
     Prefs prefs_;
     Scheduler scheduler_;
     Scenes scenes_;
-    std::vector<std::unique_ptr<System>> systems_;
+    std::vector<std::unique_ptr<System>> systems_;  // in the order they were added
+    std::array<std::vector<System*>, kSystemSlotCount> slots_;
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Component*> components_;  // update order; null where destroyed
     std::size_t live_components_ = 0;
@@ -188,8 +239,11 @@ std::vector<T*> World::find_objects_of_type(bool include_inactive) const {
 template <typename T, typename... Args>
 T& World::add_system(Args&&... args) {
     static_assert(std::is_base_of_v<System, T>);
-    systems_.push_back(std::make_unique<T>(std::forward<Args>(args)...));
-    return static_cast<T&>(*systems_.back());
+    static_assert(detail::hooks_fit_slot<T>(), "a frame hook that its slot's phase never calls");
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& added = *system;
+    add_to_slot(T::kSlot, std::move(system));
+    return added;
 }
 
 template <typename T>

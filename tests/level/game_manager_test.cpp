@@ -78,6 +78,46 @@ TEST_F(GameManagerTest, LevelOneTruckBringsItsTrailerStandsTwoSecondsAndFinishIs
     EXPECT_TRUE(trailer->attached());
 }
 
+TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
+    // Levels 1 and 2 start the spawn from a delayed call, the others from the cutscene's
+    // routine; either way the level content and truck come a frame later.
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        const int spawns = lines("0");
+        start_level(level);
+        ASSERT_TRUE(run_until([&] { return lines("0") > spawns; }, 20));
+        EXPECT_FALSE(manager().SelectedPlayerTruck->active_self()) << "not in the spawn's frame";
+        world.step();
+        EXPECT_TRUE(manager().SelectedPlayerTruck->active_self());
+    }
+}
+
+TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
+    struct Look {
+        Color ambient;
+        std::string sky;
+    };
+    auto menu_look = [&] {
+        world.load_scene_now(content::kMenuScene);
+        run_seconds(1);
+        const RenderSettings& render = RenderSettings::of(world);
+        return Look{render.ambient_light, render.skybox ? render.skybox->name : ""};
+    };
+    const Look fresh = menu_look();
+    world.prefs().set_int("SelectedWeather", 1);
+    start_level(0);
+    drive_off();
+    run_seconds(3);
+    ASSERT_NE(RenderSettings::of(world).ambient_light, fresh.ambient) << "the night look is on";
+    const Look after_night = menu_look();
+    // The garage's own light show is running by then, so the two looks agree only closely.
+    for (float channel :
+         {after_night.ambient.r - fresh.ambient.r, after_night.ambient.g - fresh.ambient.g,
+          after_night.ambient.b - fresh.ambient.b})
+        EXPECT_NEAR(channel, 0.0f, 0.02f);
+    EXPECT_EQ(after_night.sky, fresh.sky);
+}
+
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
     struct Case {
         const char* key;

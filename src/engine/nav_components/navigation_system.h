@@ -14,6 +14,7 @@ namespace tg {
 
 class NavigationSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::navigation;
     static NavigationSystem& of(World& world);
 
     void add(NavMeshSurface& surface) { surfaces_.emplace_back(surface); }

@@ -14,6 +14,7 @@ namespace tg::sdk {
 
 class AdPlaceholders : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::sdk;
     static constexpr int kSortOrder = 5000;
     static constexpr const char* kCanvasName = "TestAdPlaceholders";
 

@@ -9,6 +9,7 @@ namespace tg {
 
 class InputSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::input;
     explicit InputSystem(World& world);
     Input& input() { return input_; }
     void begin_frame(World& world) override;

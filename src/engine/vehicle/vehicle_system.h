@@ -11,6 +11,7 @@ namespace tg {
 
 class VehicleSystem : public System {
   public:
+    static constexpr SystemSlot kSlot = SystemSlot::state;
     // This world's vehicle system (created on first use; the app installs it at start-up).
     static VehicleSystem& of(World& world);
 
