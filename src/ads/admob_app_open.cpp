@@ -23,7 +23,7 @@ bool within(AdmobManager::DateTime now, AdmobManager::DateTime then, AdmobManage
 
 }  // namespace
 
-void AdmobManager::SetUpAppOpen() {
+void AdmobManager::set_up_app_open() {
     if (AdSdk* ads = sdk()) {
         if (subscribed_sdk_) subscribed_sdk_->app_state_changed.remove(app_state_token_);
         Ref<AdmobManager> self(this);

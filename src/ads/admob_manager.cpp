@@ -123,7 +123,7 @@ void AdmobManager::StartStuff() {
     build(_RewardedInterstitalAdUnit, RewardedInterstitialAdId, _rewardedInterstitialAd,
           isLoadingRewardedInterstitialAd, sample_unit_ids.rewarded_interstitial);
     startStuffLoaded = true;
-    SetUpAppOpen();
+    set_up_app_open();
 }
 
 // ---- banners ---------------------------------------------------------------------------

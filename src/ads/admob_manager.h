@@ -151,7 +151,7 @@ class AdmobManager : public Component {
     void OnAppStateChanged(AppState state);
     Routine ShowAppOpenAtStart();
     void RegisterEventHandlers(int index);
-    void SetUpAppOpen();
+    void set_up_app_open();
     bool destroy_app_open(int index);
 
     void request_and_load(Slots slots, int index);

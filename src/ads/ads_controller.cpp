@@ -73,12 +73,12 @@ void AdsController::PrintStatus(std::string_view _string, int /*errorLog*/) cons
 }
 
 void AdsController::SetDefaultLoadingValues() {
-    SetLoadingValues(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
-                     PauseTimeScale_Defualt);
+    set_loading_values(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
+                       PauseTimeScale_Defualt);
 }
 
-void AdsController::SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                                     bool pausetimescale) {
+void AdsController::set_loading_values(bool showloadingbar, bool showwhenloaded,
+                                       bool showbackground, bool pausetimescale) {
     _LoadingAdStuff.ShowLoadingBar = showloadingbar;
     _LoadingAdStuff.ShowWhenLoaded = showwhenloaded;
     _LoadingAdStuff.ShowBackground = showbackground;
@@ -149,7 +149,7 @@ void AdsController::ShowInterstitialAd_Loading_Admob_Custom(int index, bool show
                                                             bool showwhenloaded,
                                                             bool showbackground,
                                                             bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index), "Countdown_Admob");
 }
 
@@ -200,7 +200,7 @@ void AdsController::ShowRewardedAd_Loading_Admob_Custom(int index, bool showload
                                                         bool showwhenloaded, bool showbackground,
                                                         bool pausetimescale, AdCallback _reward,
                                                         AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index, std::move(_reward), std::move(_failed)),
                   "Countdown_Admob");
 }
@@ -242,7 +242,7 @@ void AdsController::ShowRewardedInterstitial_Loading_Admob(int index, AdCallback
 void AdsController::ShowRewardedInterstitialAd_Loading_Admob_Custom(
     int index, bool showloadingbar, bool showwhenloaded, bool showbackground, bool pausetimescale,
     AdCallback _reward, AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(
         Countdown_Admob_RewardedInterstitial(index, std::move(_reward), std::move(_failed)),
         "Countdown_Admob_RewardedInterstitial");
@@ -270,7 +270,7 @@ void AdsController::ShowInterstitialAd_Loading_All(int index) {
 void AdsController::ShowInterstitialAd_Loading_All_Custom(int index, bool showloadingbar,
                                                           bool showwhenloaded, bool showbackground,
                                                           bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownInterstitial_All(index), "CountdownInterstitial_All");
 }
 
@@ -309,7 +309,7 @@ void AdsController::ShowRewardedAd_Loading_All_Custom(int index, bool showloadin
                                                       bool showwhenloaded, bool showbackground,
                                                       bool pausetimescale, AdCallback _reward,
                                                       AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownRewarded_All(index, std::move(_reward), std::move(_failed)),
                   "CountdownRewarded_All");
 }
@@ -593,7 +593,7 @@ void AdsController::ShowRewardedAd_Loading_Max(int, AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Max_Custom(int, bool showloadingbar, bool showwhenloaded,
                                                       bool showbackground, bool pausetimescale,
                                                       AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     max_removed();
 }
 void AdsController::Test_ShowReward_Max() {
@@ -625,7 +625,7 @@ void AdsController::ShowInterstitialAd_Loading_Corvane_Custom(int, bool showload
                                                               bool showwhenloaded,
                                                               bool showbackground,
                                                               bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::ShowRewardedAd_Corvane(int, AdCallback, AdCallback) {
     SetDefaultLoadingValues();
@@ -636,7 +636,7 @@ void AdsController::ShowRewardedAd_Loading_Corvane(AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Corvane_Custom(bool showloadingbar, bool showwhenloaded,
                                                           bool showbackground, bool pausetimescale,
                                                           AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::Test_ShowReward_Corvane() {
     SetDefaultLoadingValues();

@@ -160,8 +160,8 @@ class AdsController : public Component {
 
   private:
     void SetDefaultLoadingValues();
-    void SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                          bool pausetimescale);
+    void set_loading_values(bool showloadingbar, bool showwhenloaded, bool showbackground,
+                            bool pausetimescale);
     void PrintStatus(std::string_view _string, int errorLog = 0) const;
     void LoadingType();
     void HideActiveBanners_All();
