@@ -2,7 +2,6 @@
 // than the debounce are dropped, and none is shown while another full-screen ad is up
 // (CanShowAppOpen). Only slot 0 is ever shown.
 #include "ads/admob_manager.h"
-#include "ads/ads_controller.h"
 #include "platform/clock.h"
 
 namespace tg {
@@ -139,7 +138,7 @@ void AdmobManager::ShowAppOpenAdIfAvailable(int index) {
         isShowingAppopen = true;
         CanShowAppOpen = false;
         FullScreenAd_Shown.raise();
-        if (AdsController* facade = AdsController::Instance.get()) facade->OnShowAppOpen.raise();
+        if (facade_link.ad_shown) facade_link.ad_shown(AdFormat::AppOpen);
         if (_appOpenAd[index]) {
             mark_on_screen(AdFormat::AppOpen, index);
             _appOpenAd[index]->show();

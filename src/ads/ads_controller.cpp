@@ -32,11 +32,43 @@ void AdsController::awake() {
         world().destroy(object());
     }
     if (AdmobManager* m = _admobManager.get()) m->_TestMode = TestMode;
-    if (Instance == this) install_idle_hook();
+    if (Instance == this) {
+        install_idle_hook();
+        link_manager();
+    }
     ShowLoadingBar_Defualt = _LoadingAdStuff.ShowLoadingBar;
     ShowWhenLoaded_Defualt = _LoadingAdStuff.ShowWhenLoaded;
     ShowBackground_Defualt = _LoadingAdStuff.ShowBackground;
     PauseTimeScale_Defualt = _LoadingAdStuff.PauseTimeScale;
+}
+
+// The manager learns the switches and show events from here; it does not know this class.
+void AdsController::link_manager() {
+    AdmobManager* m = _admobManager.get();
+    if (!m) return;
+    Ref<AdsController> self(this);
+    m->facade_link.debug_mode = [self] { return self && self->DebugMode; };
+    m->facade_link.test_mode = [self] { return self && self->TestMode; };
+    m->facade_link.ad_shown = [self](AdFormat format) {
+        AdsController* facade = self.get();
+        if (!facade) return;
+        switch (format) {
+            case AdFormat::Interstitial:
+                facade->OnShowInterstitialAd.raise();
+                break;
+            case AdFormat::Rewarded:
+                facade->OnShowRewardedAd.raise();
+                break;
+            case AdFormat::RewardedInterstitial:
+                facade->OnShowRewardedInterstitialAd.raise();
+                break;
+            case AdFormat::AppOpen:
+                facade->OnShowAppOpen.raise();
+                break;
+            case AdFormat::Banner:
+                break;
+        }
+    };
 }
 
 // `wait-until ads-idle` of the script driver.

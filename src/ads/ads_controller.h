@@ -210,6 +210,7 @@ class AdsController : public Component {
     void set_active(const Ref<Object>& object, bool active);
     void max_removed() const;
     void install_idle_hook();
+    void link_manager();
 
     std::shared_ptr<int> countdowns_ = std::make_shared<int>(0);
     Tween bar_tween_;
