@@ -12,8 +12,8 @@ namespace tg::app {
 namespace {
 
 // The buttons that lead back, in the order they are tried.
-constexpr const char* kBackButtons[] = {"BackButton", "CloseButton",  "LaterButton", "NoButton",
-                                        "SaveButton", "ResumeButton", "ExitButton"};
+constexpr const char* kBackButtons[] = {"BackButton", "Back",       "CloseButton",  "LaterButton",
+                                        "NoButton",   "SaveButton", "ResumeButton", "ExitButton"};
 constexpr float kRowTolerance = 24;  // pixels: centres closer than this share a row
 constexpr float kFramePad = 10;      // canvas units around the framed control
 constexpr int kFrameSortOrder = 1000;
@@ -64,6 +64,7 @@ bool MenuFocus::key(std::string_view scancode) {
         typing->end_edit();
         if (scancode == "Escape") return true;
     }
+    if (!driving() && garage_key(scancode)) return true;
     if (scancode == "Tab") return move(Move::Next);
     if (scancode == "Return" || scancode == "Keypad Enter" || scancode == "Space")
         return press_focused();
@@ -77,6 +78,7 @@ bool MenuFocus::key(std::string_view scancode) {
 }
 
 bool MenuFocus::controller_button(std::string_view control) {
+    if (!driving() && garage_key(control)) return true;
     if (control == "a") return press_focused();
     if (control == "b") return go_back();
     if (driving()) return false;
@@ -85,6 +87,26 @@ bool MenuFocus::controller_button(std::string_view control) {
     if (control == "dpup") return move(Move::Up);
     if (control == "dpdown") return move(Move::Down);
     return false;
+}
+
+Control* MenuFocus::reachable_named(std::string_view name) const {
+    for (Control* c : reachable())
+        if (c->object().name() == name) return c;
+    return nullptr;
+}
+
+bool MenuFocus::garage_key(std::string_view key) {
+    if (!reachable_named("NextTruckButton")) return false;
+    const char* button = nullptr;
+    if (key == "Left" || key == "dpleft") button = "PreviousTruckButton";
+    if (key == "Right" || key == "dpright") button = "NextTruckButton";
+    const bool enter = key == "Return" || key == "Keypad Enter" || key == "a";
+    // Enter presses a framed control as anywhere else; with none framed it selects the truck.
+    if (enter && !(focused_ && reachable(*focused_))) button = "SelectButton";
+    Control* control = button ? reachable_named(button) : nullptr;
+    if (!control) return false;
+    click(*control);
+    return true;
 }
 
 bool MenuFocus::move(Move direction) {

@@ -41,6 +41,9 @@ class MenuFocus {
     bool move(Move direction);
     bool press_focused();
     bool go_back();
+    // In the garage the arrows browse the trucks and Enter selects the one shown.
+    bool garage_key(std::string_view key);
+    Control* reachable_named(std::string_view name) const;
     bool driving() const;
     bool reachable(Control& control) const;
     void click(Control& control);

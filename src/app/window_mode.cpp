@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/graphics_quality.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -109,6 +110,9 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     ScriptHooks::of(world).screenshot = [self](const std::string& file) {
         return self->screenshot(file);
     };
+    World* w = &world;
+    self->frontend_->set_draw_filter(
+        [w](gl::DrawList& list) { apply_graphics_level(stored_graphics_level(w->prefs()), list); });
     return mode;
 }
 

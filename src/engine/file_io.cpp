@@ -70,12 +70,10 @@ std::string open_error(int code) {
     return errno_text(code);
 }
 
-}  // namespace
-
-FileReadStatus read_regular_file_at(int dir_fd, const char* name, std::size_t max_bytes,
-                                    std::string& contents, std::string& error) {
+FileReadStatus read_file(int dir_fd, const char* name, int flags, std::size_t max_bytes,
+                         std::string& contents, std::string& error) {
     contents.clear();
-    const int fd = ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0) {
         if (errno == ENOENT) return FileReadStatus::Missing;
         error = "cannot open it: " + open_error(errno);
@@ -106,6 +104,18 @@ FileReadStatus read_regular_file_at(int dir_fd, const char* name, std::size_t ma
         return FileReadStatus::Failed;
     }
     return FileReadStatus::Read;
+}
+
+}  // namespace
+
+FileReadStatus read_regular_file_at(int dir_fd, const char* name, std::size_t max_bytes,
+                                    std::string& contents, std::string& error) {
+    return read_file(dir_fd, name, O_NOFOLLOW, max_bytes, contents, error);
+}
+
+FileReadStatus read_content_file_following_links(const fs::path& path, std::size_t max_bytes,
+                                                 std::string& contents, std::string& error) {
+    return read_file(AT_FDCWD, path.c_str(), 0, max_bytes, contents, error);
 }
 
 FileReadStatus read_regular_file(const fs::path& path, std::size_t max_bytes, std::string& contents,

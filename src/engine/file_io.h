@@ -23,6 +23,12 @@ FileReadStatus read_regular_file_at(int dir_fd, const char* name, std::size_t ma
 FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                                  std::string& contents, std::string& error);
 
+// As read_regular_file, but a link is followed (for the game's own content, which an
+// installation may link); what it reaches must still be a regular file.
+FileReadStatus read_content_file_following_links(const std::filesystem::path& path,
+                                                 std::size_t max_bytes, std::string& contents,
+                                                 std::string& error);
+
 // Writes `temp_name` in full (mode 0600), syncs it, renames it over `name` and syncs the
 // directory, so a crash leaves either the old file or the new one. On failure the old file
 // stays as it was and `error` names the step that failed.

@@ -22,7 +22,7 @@ void Log::alert(std::string_view text) {
 }
 
 void Log::write(LogLevel level, std::string_view text, bool always_print) {
-    LogLine line{level, std::string(text)};
+    LogLine line{level, std::string(text), always_print};
     history_.push_back(line);
     if (history_.size() > kHistoryLimit) history_.pop_front();
     if (!captures_.empty()) {

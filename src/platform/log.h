@@ -17,6 +17,7 @@ enum class LogLevel { Debug, Warning, Error };
 struct LogLine {
     LogLevel level;
     std::string text;
+    bool alert = false;  // written with alert(): the player must see it
 };
 
 class Log {

@@ -198,6 +198,47 @@ void build_signal(World& world, Object& parent, Vec3 at, Vec3 facing, const Look
     post.object().add_component<ObjectVisibilityController>().trafficSignal = &head;
 }
 
+// Trees, benches, bins and signs along the sidewalks, each drawn with its own model.
+void build_street_furniture(World& world, Object& parent, const CityLayout& city) {
+    struct Piece {
+        const char* model;
+        Bounds bounds;
+        float along;  // fraction of the block
+        bool shadows;
+    };
+    const Piece kPieces[] = {
+        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.38f, true},
+        {"bench", {{0, 0.45f, 0}, {0.9f, 0.45f, 0.3f}}, 0.5f, false},
+        {"bin", {{0, 0.5f, 0}, {0.33f, 0.5f, 0.33f}}, 0.56f, false},
+        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.64f, true},
+        {"sign", {{0, 1.5f, 0}, {0.4f, 1.5f, 0.1f}}, 0.12f, false},
+    };
+    const CitySettings& s = city.settings();
+    const MaterialPtr own = material("Furniture", Color::white());
+    Object& root = world.create_object("StreetFurniture", &parent);
+    int n = 0;
+    for (int col = 0; col < s.cols; ++col) {
+        for (int row = 0; row <= s.rows; ++row) {
+            const Vec3 a = city.crossing({col, row}), b = city.crossing({col + 1, row});
+            const Vec3 along = (b - a).normalized(), side{along.z, 0, -along.x};
+            for (int k = 0; k < 2; ++k) {  // both kerbs
+                const float sign = k == 0 ? 1.0f : -1.0f;
+                for (const Piece& p : kPieces) {
+                    if ((n++ + k) % 3 == 2) continue;  // not every block has every piece
+                    Object& o = world.create_object(p.model, &root);
+                    o.transform().set_position(lerp(a, b, p.along) +
+                                               side * (sign * (s.road / 2 + 1.4f)));
+                    o.transform().set_rotation(Quat::look_rotation(side * -sign));
+                    auto& r = o.add_component<MeshRenderer>();
+                    r.set_model(p.model, p.bounds);
+                    r.set_material(own);
+                    r.set_cast_shadows(p.shadows);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Object& build_world_props(World& world, Object& parent, const CityLayout& city) {
@@ -236,6 +277,7 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
     build_dog(world, animals, city, {1, 1}, looks);
     build_dog(world, animals, city, {2, 3}, looks);
     build_hand_cart(world, animals, city, {1, 0}, {1, 1}, looks);
+    build_street_furniture(world, root, city);
 
     // Smaller devices keep fewer of them: the animals go first, then the drums, then the people.
     auto& memory = root.add_component<MemoryObjectsHandling>();

@@ -9,8 +9,9 @@ namespace {
 
 constexpr float kColumnX = 700;
 constexpr float kColumnTopY = -10;
-constexpr float kColumnPitch = 165;
-constexpr float kColumnButton = 120;
+constexpr float kColumnPitch = 170;
+constexpr float kColumnButton = 116;
+constexpr float kCaptionHeight = 40;
 constexpr float kTopRowY = 160;
 
 Button& column_button(World& world, Object& panel, const char* name, float side, int row,
@@ -18,7 +19,10 @@ Button& column_button(World& world, Object& panel, const char* name, float side,
     Button& button =
         make_icon_button(world, name, panel, {side * kColumnX, kColumnTopY - kColumnPitch * row},
                          kColumnButton, icon, caption);
-    button.object().child(0).get_component<Text>()->set_font_size(30);
+    Object& label = button.object().child(0);
+    label.get_component<RectTransform>()->place({0, -(kColumnButton + kCaptionHeight) / 2 - 2},
+                                                {260, kCaptionHeight});
+    label.get_component<Text>()->set_font_size(30);
     return button;
 }
 

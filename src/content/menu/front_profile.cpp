@@ -18,7 +18,7 @@ void row_label(World& world, Object& card, const char* name, float y, const char
 
 Button& gender_button(World& world, Object& card, const char* name, float x, const char* caption,
                       const char* sprite_name) {
-    Button& button = make_icon_button(world, name, card, {x, -10}, 150, sprite_name, caption);
+    Button& button = make_icon_button(world, name, card, {x, -10}, 140, sprite_name, caption);
     button.object().child(0).get_component<Text>()->set_color(kLabel);
     return button;
 }
@@ -70,6 +70,7 @@ void build_profile_panel(World& world, Object& panel) {
     InputField& age =
         make_field(world, "PlayerAgeInputField", card, {-130, -5}, {180, kFieldHeight}, "25", 3);
     age.set_content_type(InputContentType::Digits);
+    age.object().get_component<Image>()->set_sprite(sprite("ShortInputField"));
     age.text_component()->set_alignment(TextAlignment::MiddleCenter);
     profile.PlayerAgeInputField = &age;
     profile.AgeUpButton =
@@ -80,10 +81,10 @@ void build_profile_panel(World& world, Object& panel) {
         &make_field(world, "PlayerCompanyInputField", card, {kFieldX, -105},
                     {kFieldWidth, kFieldHeight}, "Road Kings", 20);
 
-    make_label(world, "GenderLabel", card, {435, 110}, {330, 60}, "GENDER", 34);
-    profile.MaleButton = &gender_button(world, card, "MaleButton", 360, "MALE", "MaleColorImage");
+    make_label(world, "GenderLabel", card, {425, 105}, {330, 60}, "GENDER", 34);
+    profile.MaleButton = &gender_button(world, card, "MaleButton", 350, "MALE", "MaleColorImage");
     profile.FemaleButton =
-        &gender_button(world, card, "FemaleButton", 510, "FEMALE", "FemaleFadeImage");
+        &gender_button(world, card, "FemaleButton", 500, "FEMALE", "FemaleFadeImage");
     profile.MaleColorImage = sprite("MaleColorImage");
     profile.MaleFadeImage = sprite("MaleFadeImage");
     profile.FemaleColorImage = sprite("FemaleColorImage");

@@ -118,7 +118,7 @@ void build_settings_handler(World& world, Object& panel) {
         Image& control_selector = make_picture(world, "ControlButtonsSelectors" + index, card,
                                                {x, 60}, {270, 200}, "Highlight");
         Button& control = make_pill(world, "ControlButtons" + index, card, {x, 60}, {240, 170},
-                                    control_captions[i], "ChoiceButton");
+                                    control_captions[i], "ChoiceTile");
         control.object().child(0).get_component<RectTransform>()->place({0, -50}, {220, 50});
         control.object().child(0).get_component<Text>()->set_font_size(32);
         make_picture(world, "Icon", control.object(), {0, 18}, {96, 96}, control_icons[i]);

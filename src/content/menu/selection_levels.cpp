@@ -95,12 +95,12 @@ void build_level_panel(World& world, Object& panel) {
     for (int m = 0; m < kModes; ++m)
         controller.modeWiseLevelsObject.push_back(build_mode_row(world, panel, m, controller));
 
-    Image& card = make_picture(world, "DescriptionCard", panel, {0, 0}, {1100, 250}, "InfoCard");
-    pin(card.object(), {0.5f, 0}, {-170, 255});
+    Image& card = make_picture(world, "DescriptionCard", panel, {0, 0}, {1040, 250}, "InfoCard");
+    pin(card.object(), {0, 0}, {60 + 520, 255});
     controller.DescriptionText =
         &make_text(world, "DescriptionText", card.object(), {0, 62}, {1040, 80}, "", 50);
-    Text& detail =
-        make_text(world, "DescriptionTextlvl", card.object(), {0, -40}, {1000, 120}, "", 34);
+    Text& detail = make_text(world, "DescriptionTextlvl", card.object(), {0, -40}, {960, 120},
+                             "Tap a level to see its route.", 34);
     detail.set_word_wrap(true);
     detail.set_color(kMuted);
     controller.DescriptionTextlvl = &detail;

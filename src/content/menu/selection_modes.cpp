@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/menu/selection_panels.h"
+#include "content/shared/links.h"
 #include "content/shared/ui_builders.h"
 #include "menus/mode_level_selection.h"
 #include "menus/weather_selection.h"
@@ -22,7 +23,7 @@ struct ModeText {
 
 const ModeText kModes[] = {
     {"Cargo Career", "Deliver trailers across the city, one level after the next."},
-    {"Pro Driver", "The same routes for drivers who know the city: earn coins again."},
+    {"Pro Driver", "The same city routes, for drivers who know them."},
 };
 
 const char* const kWeathers[] = {"Day", "Night", "Rain", "Snow"};
@@ -34,20 +35,20 @@ void build_mode_panel(World& world, Object& panel) {
     auto& handler = panel.add_component<ModeSelectionHandler>();
     handler.selectedSprite = sprite("selectedSprite");
     handler.AvailableSprite = sprite("AvailableSprite");
-    handler.OtherGameLink = kOtherGameLink;
+    handler.OtherGameLink = load_game_links(world.log()).other_game;
     make_title(world, panel, "Choose a mode");
     handler.Back = &make_back_button(world, panel, "Back");
     handler.ScoreText = &make_score_badge(world, panel);
     for (std::size_t i = 0; i < std::size(kModes); ++i) {
         const float x = i == 0 ? -330.0f : 330.0f;
         Button& card = make_face_button(world, "ModeButtons[" + std::to_string(i) + "]", panel,
-                                        {x, -60}, {580, 500});
-        make_picture(world, "ModePicture", card.object(), {0, 100}, {230, 230},
+                                        {x, -30}, {580, 430});
+        make_picture(world, "ModePicture", card.object(), {0, 95}, {180, 180},
                      "ModeIcon" + std::to_string(i));
         Text& name =
-            make_text(world, "ModeName", card.object(), {0, -55}, {540, 80}, kModes[i].name, 54);
+            make_text(world, "ModeName", card.object(), {0, -35}, {540, 76}, kModes[i].name, 54);
         name.set_color(kWhite);
-        Text& about = make_text(world, "ModeDescription", card.object(), {0, -160}, {500, 120},
+        Text& about = make_text(world, "ModeDescription", card.object(), {0, -130}, {500, 104},
                                 kModes[i].description, 34);
         about.set_word_wrap(true);
         about.set_color(kMuted);
@@ -73,11 +74,11 @@ void build_weather_panel(World& world, Object& panel, Object& canvas) {
     for (std::size_t i = 0; i < std::size(kWeathers); ++i) {
         const float x = -630 + 420 * static_cast<float>(i);
         Button& card = make_face_button(world, "WeatherButtons[" + std::to_string(i) + "]", panel,
-                                        {x, -50}, {380, 440});
-        make_picture(world, "WeatherPicture", card.object(), {0, 45}, {240, 240},
+                                        {x, -30}, {380, 400});
+        make_picture(world, "WeatherPicture", card.object(), {0, 40}, {220, 220},
                      "WeatherIcon" + std::to_string(i));
         Text& name =
-            make_text(world, "WeatherName", card.object(), {0, -140}, {340, 80}, kWeathers[i], 52);
+            make_text(world, "WeatherName", card.object(), {0, -130}, {340, 76}, kWeathers[i], 52);
         name.set_color(kWhite);
         handler.WeatherButtons.emplace_back(&card);
         handler.SelectorImage.emplace_back(card.image());

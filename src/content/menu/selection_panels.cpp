@@ -11,23 +11,9 @@ namespace {
 
 const Color kInk = Color::rgba8(255, 255, 255);
 
-// Until the main menu has its own Play button, the garage is reached by this one.
-void ensure_way_into_garage(World& world, UiManager& manager) {
-    Object* menu = manager.MainMenu.get();
-    if (!menu || menu->find_descendant("PlayButton")) return;
-    Button& play = make_next_button(world, *menu, "PlayButton", "PLAY");
-    Ref<Object> garage = manager.TruckSelection;
-    Ref<Object> self = manager.MainMenu;
-    play.on_click.add([garage, self] {
-        if (garage) garage->set_active(true);
-        if (self) self->set_active(false);
-    });
-}
-
 }  // namespace
 
 void build_selection_panels(World& world, UiManager& manager, Object& canvas) {
-    ensure_way_into_garage(world, manager);
     build_truck_panel(world, manager, *manager.TruckSelection);
     build_mode_panel(world, *manager.ModeSelection);
     build_weather_panel(world, *manager.WeatherSelection, canvas);

@@ -9,10 +9,6 @@
 
 namespace tg::content {
 
-// Another game of the same publisher, opened by the panels' cross-promotion buttons.
-inline constexpr const char* kOtherGameLink =
-    "https://play.google.com/store/apps/developer?id=Studio+Truck+Games";
-
 void build_truck_panel(World& world, UiManager& manager, Object& panel);
 void build_mode_panel(World& world, Object& panel);
 void build_weather_panel(World& world, Object& panel, Object& canvas);

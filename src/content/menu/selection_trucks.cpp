@@ -5,6 +5,7 @@
 
 #include "content/data/trucks.h"
 #include "content/menu/selection_panels.h"
+#include "content/shared/links.h"
 #include "content/shared/ui_builders.h"
 #include "menus/vehicle_selection.h"
 #include "platform/render.h"
@@ -18,8 +19,8 @@ namespace {
 const Color kWhite = Color::white();
 const Color kInk = Color::rgba8(24, 30, 40);
 
-constexpr float kThumbWidth = 180;
-constexpr float kThumbSpacing = 200;
+constexpr float kThumbWidth = 160;
+constexpr float kThumbSpacing = 175;
 
 Image& stat_bar(World& world, Object& card, const char* label, const char* name, float y) {
     Text& caption = make_text(world, std::string(name) + "Label", card, {-140, y}, {200, 56}, label,
@@ -49,7 +50,8 @@ void build_thumbnails(World& world, Object& panel, const std::vector<TruckData>&
                       VehicleSelectionController& selection) {
     Object& strip = make_rect(world, "TruckThumbnails", panel, {0, 0},
                               {kThumbSpacing * static_cast<float>(trucks.size()), 200});
-    pin(strip, {0.5f, 0}, {-250, 230});
+    // Bottom left, clear of the action buttons on the right even on a 4:3 screen.
+    pin(strip, {0, 0}, {60 + kThumbSpacing * static_cast<float>(trucks.size()) / 2, 230});
     auto* strip_rect = strip.get_component<RectTransform>();
     strip_rect->set_pivot({0.5f, 0.5f});
     const float first = -kThumbSpacing * static_cast<float>(trucks.size() - 1) / 2;
@@ -76,7 +78,7 @@ void build_thumbnails(World& world, Object& panel, const std::vector<TruckData>&
 void build_truck_panel(World& world, UiManager& manager, Object& panel) {
     panel.get_component<Image>()->set_color({0, 0, 0, 0});
     auto& selection = panel.add_component<VehicleSelectionController>();
-    selection.OtherGameLink = kOtherGameLink;
+    selection.OtherGameLink = load_game_links(world.log()).other_game;
     TrucksResult trucks = load_trucks(default_trucks_path());
     for (const TruckData& t : trucks.trucks) {
         TruckDetail detail;

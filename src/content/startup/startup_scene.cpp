@@ -1,6 +1,6 @@
-// The start-up scene: the persistent roots, then the start-up flow. A player who accepted the
-// privacy policy on an earlier launch waits on the loading screen (8 s) for the menu scene; a
-// new player goes on at once, to the menu scene's privacy panel.
+// The start-up scene: the persistent roots, then the start-up flow. Every launch waits 8 s on a
+// loading bar (the time the start-up app-open ad has to show): a player who accepted the privacy
+// policy before sees the plain loading screen, a new player a welcome above the bar.
 #include "content/startup/startup_scene.h"
 
 #include "content/shared/panels.h"
@@ -20,13 +20,15 @@ void keep_across_scene_loads(World& world, const char* root_name) {
         root->add_component<DontDestroyOnLoad>();
 }
 
-// What a new player sees for the one frame before the menu scene: the game's title.
+// What a new player sees before the menu scene asks for the privacy policy.
 Object& build_privacy_object(World& world, Object& canvas) {
-    Object& splash = make_panel(world, "PrivacyPolicy", canvas, false, Color::rgba8(10, 13, 19));
-    make_picture(world, "LoadingTruck", splash, {0, 120}, {320, 160}, "LoadingTruck");
-    make_text(world, "Title", splash, {0, -60}, {1200, 110}, "TRUCK DRIVER", 84);
-    splash.add_component<SceneLoad>();
-    return splash;
+    LoadingPanelController& loading =
+        build_loading_panel(world, canvas, LoadingPanelController::State::MainMenu);
+    Object& welcome = loading.object();
+    welcome.set_name("PrivacyPolicy");
+    make_text(world, "Welcome", welcome, {0, 380}, {1400, 100}, "Welcome, driver!", 64)
+        .set_color(Color::rgba8(255, 201, 74));
+    return welcome;
 }
 
 }  // namespace

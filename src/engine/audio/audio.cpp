@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
+
+#include "engine/audio/clip_manifest.h"
 
 namespace tg {
 
@@ -115,18 +115,14 @@ void AudioSystem::record(AudioLogEntry entry) {
 void AudioSystem::load_manifest() {
     manifest_loaded_ = true;
     const auto file = audio_dir() / "clips.json";
-    std::ifstream in(file);
-    if (!in) return;  // no generated audio: every clip takes its authored length
-    try {
-        nlohmann::json json = nlohmann::json::parse(in);
-        for (const auto& [name, clip] : json.at("clips").items()) {
-            manifest_[name] = {(audio_dir() / clip.at("file").get<std::string>()).string(),
-                               clip.at("length").get<double>()};
-        }
-    } catch (const std::exception& e) {
-        manifest_.clear();
-        world_.log().error("Audio: " + file.string() + " cannot be read (" + e.what() +
+    ClipManifest manifest = load_clip_manifest(file);
+    if (!manifest.error.empty()) {
+        world_.log().error("Audio: " + file.string() + " cannot be read (" + manifest.error +
                            "); clips use their authored lengths");
+        return;
+    }
+    for (auto& [name, clip] : manifest.clips) {
+        manifest_[name] = {(audio_dir() / clip.file).string(), clip.length};
     }
 }
 

@@ -186,10 +186,12 @@ TrafficCar* TrafficController::make_car(int lane, float along) {
     box.set_size(size);
     box.set_center({0, size.y / 2, 0});
     auto& mesh = o.add_component<MeshRenderer>();
-    mesh.set_model("car", Bounds{{0, size.y / 2, 0}, size / 2});
+    // Four kinds of car take turns (data/models/car0.glb ... car3.glb).
+    mesh.set_model("car" + std::to_string(serial % 4), Bounds{{0, size.y / 2, 0}, size / 2});
     auto paint = std::make_shared<Material>("TrafficCar");
     paint->color = kCarColors[serial % std::size(kCarColors)];
     mesh.set_material(paint);
+    mesh.set_visibility_tracked(false);  // nothing listens: spawning asks the cameras itself
 
     auto& car = o.add_component<TrafficCar>();
     car.controller_ = this;

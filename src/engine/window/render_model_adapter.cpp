@@ -1,9 +1,11 @@
 #include "engine/window/render_model_adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/window/mesh_library.h"
+#include "platform/data_dir.h"
 #include "platform/fx.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -106,7 +108,9 @@ Mat4 world_matrix(const Transform& transform) {
 
 RenderModelAdapter::RenderModelAdapter(Renderer& renderer,
                                        std::vector<std::filesystem::path> image_folders)
-    : renderer_(renderer), image_folders_(std::move(image_folders)) {}
+    : renderer_(renderer),
+      image_folders_(std::move(image_folders)),
+      models_(tg::data_dir() / "models") {}
 
 void RenderModelAdapter::fill(World& world, DrawList& list, float real_time) {
     log_ = &world.log();
@@ -219,9 +223,11 @@ void RenderModelAdapter::add_cameras(World& world, DrawList& list, float real_ti
 
 void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) {
     MeshDraw draw;
-    draw.mesh = renderer_.mesh(mesh_kind_for(renderer));
     draw.world = world_matrix(renderer.transform());
-    if (renderer.kind() == PrimitiveKind::Model && !mesh_kind_from_name(renderer.model())) {
+    std::optional<MeshId> model;
+    if (renderer.kind() == PrimitiveKind::Model) model = model_mesh(renderer.model());
+    draw.mesh = model ? *model : renderer_.mesh(mesh_kind_for(renderer));
+    if (renderer.kind() == PrimitiveKind::Model && !model) {
         // A model we have no mesh for shows as its bounding box.
         const Bounds b = renderer.local_bounds();
         draw.world = draw.world * Mat4::translation(b.center) * Mat4::scaling(b.size());
@@ -230,6 +236,25 @@ void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) 
     draw.layer = static_cast<std::uint32_t>(renderer.object().layer());
     draw.cast_shadows = renderer.cast_shadows();
     list.meshes.push_back(draw);
+}
+
+std::optional<MeshId> RenderModelAdapter::model_mesh(const std::string& name) {
+    if (auto known = model_meshes_.find(name); known != model_meshes_.end()) return known->second;
+    std::optional<MeshId> id;
+    std::string error;
+    const LoadedModel* file = models_.find(name, &error);
+    if (!file && error.empty()) file = models_.find(name + "0", &error);
+    if (!error.empty() && log_) log_->error(error);
+    if (file) {
+        id = renderer_.upload_mesh(file->mesh);
+    } else {
+        std::string plain = name;
+        while (!plain.empty() && std::isdigit(static_cast<unsigned char>(plain.back())))
+            plain.pop_back();
+        if (auto kind = mesh_kind_from_name(plain)) id = renderer_.mesh(*kind);
+    }
+    model_meshes_.emplace(name, id);
+    return id;
 }
 
 void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) {

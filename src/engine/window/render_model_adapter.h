@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/window/draw_list.h"
+#include "engine/window/model_library.h"
 #include "engine/window/renderer.h"
 #include "platform/assets.h"
 
@@ -71,8 +73,15 @@ class RenderModelAdapter {
     SurfaceMaterial material_for(const MaterialPtr& material);
     RenderTargetId target_for(const TexturePtr& texture);
 
+    // The mesh a named model draws with: its file in data/models/ (a plain name takes its
+    // first kind: "truck" is truck0.glb), else the shape built in code for the name without
+    // its number; nothing when there is neither.
+    std::optional<MeshId> model_mesh(const std::string& name);
+
     Renderer& renderer_;
     std::vector<std::filesystem::path> image_folders_;
+    ModelLibrary models_;
+    std::map<std::string, std::optional<MeshId>, std::less<>> model_meshes_;
     std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill
