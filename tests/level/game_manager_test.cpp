@@ -17,7 +17,7 @@ namespace {
 class GameManagerTest : public LevelFixture {
   protected:
     Camera& driving_camera() {
-        return *manager().DrivingCameraObject()->child(0).child(0).get_component<Camera>();
+        return *manager().driving_camera_object()->child(0).child(0).get_component<Camera>();
     }
     Rigidbody& truck_body() { return *manager().SelectedPlayerTruck->get_component<Rigidbody>(); }
 };
