@@ -124,7 +124,7 @@ void AdmobManager::ShowAppOpenAdIfAvailable(int index) {
         PrintStatus(kLowRam);
         return;
     }
-    if (!CanShowAppOpen) {
+    if (!CanShowAppOpen || full_screen_ad_on_screen()) {
         PrintStatus("CanShowAppOpen = false so returning");
         return;
     }
@@ -141,8 +141,11 @@ void AdmobManager::ShowAppOpenAdIfAvailable(int index) {
         FullScreenAd_Shown.raise();
         if (AdsController* facade = AdsController::Instance.get()) facade->OnShowAppOpen.raise();
         if (_appOpenAd[index]) {
-            on_screen_ = true;
+            mark_on_screen(AdFormat::AppOpen, index);
             _appOpenAd[index]->show();
+        } else {
+            isShowingAppopen = false;
+            after_full_screen_gone();
         }
         PrintStatus("Showing AppOpen Ad.");
         return;
@@ -206,10 +209,10 @@ void AdmobManager::RegisterEventHandlers(int index) {
         if (!m) return;
         m->isLoadingAppopenAd[index] = false;
         m->isShowingAppopen = false;
-        m->on_screen_ = false;
-        m->CanShowAppOpen = true;
+        m->clear_on_screen(AdFormat::AppOpen, index);
+        if (!m->full_screen_ad_on_screen()) m->CanShowAppOpen = true;
         m->LoadAppOpenAd(index);
-        m->FullScreenAd_Closed.raise();
+        m->after_full_screen_gone();
         // Loads finish on a later frame, so what the slot still holds is the closed ad.
         m->destroy_held(m->_appOpenAd, index);
         m->PrintStatus("App open ad full screen content Closed.");
@@ -219,9 +222,8 @@ void AdmobManager::RegisterEventHandlers(int index) {
         if (!m) return;
         m->isLoadingAppopenAd[index] = false;
         m->isShowingAppopen = false;
-        m->on_screen_ = false;
-        m->CanShowAppOpen = true;
-        m->FullScreenAd_Closed.raise();
+        m->clear_on_screen(AdFormat::AppOpen, index);
+        m->after_full_screen_gone();
         m->destroy_held(m->_appOpenAd, index);
         m->PrintStatus("App open ad failed to open full screen content with error : " +
                        error.full_text());

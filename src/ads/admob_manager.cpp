@@ -1,6 +1,7 @@
 // AdmobManager: banners, the full-screen formats, paid impressions and logging.
 #include "ads/admob_manager.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ads/admob_slots.h"
@@ -84,9 +85,13 @@ void AdmobManager::on_destroy() {
         subscribed_sdk_->app_state_changed.remove(app_state_token_);
     }
     subscribed_sdk_ = nullptr;
-    for (auto* ads : {&_interstitialAd, &_rewardedAd, &_rewardedInterstitialAd, &_appOpenAd}) {
-        for (std::size_t i = 0; i < ads->size(); ++i) destroy_held(*ads, static_cast<int>(i));
+    // Through the destroy operations, so that each writes its own log lines.
+    for (std::size_t i = 0; i < _interstitialAd.size(); ++i) DestroyInterstitialAd(int(i));
+    for (std::size_t i = 0; i < _rewardedAd.size(); ++i) DestroyRewardedAd(int(i));
+    for (std::size_t i = 0; i < _rewardedInterstitialAd.size(); ++i) {
+        DestroyRewarded_InterstitalAd(int(i));
     }
+    for (std::size_t i = 0; i < _appOpenAd.size(); ++i) DestroyAppOpenAd(int(i));
     PrintStatus("OnApplicationQuit");
 }
 
@@ -392,11 +397,38 @@ void AdmobManager::subscribe_full_screen(Slots slots, int index) {
 
 // Closed or failed to show: the slot is free again and the next ad is on its way.
 void AdmobManager::on_full_screen_gone(Slots slots, int index) {
-    on_screen_ = false;
+    clear_on_screen(slots.format, index);
     slots.loading[index] = false;
-    CanShowAppOpen = true;
+    if (!full_screen_ad_on_screen()) CanShowAppOpen = true;
     (this->*slots.reload)(index);
+    after_full_screen_gone();
+}
+
+bool AdmobManager::on_screen(AdFormat format, int index) const {
+    return std::any_of(on_screen_.begin(), on_screen_.end(), [&](const OnScreenAd& ad) {
+        return ad.format == format && ad.index == index;
+    });
+}
+
+void AdmobManager::mark_on_screen(AdFormat format, int index) {
+    if (!on_screen(format, index)) on_screen_.push_back({format, index});
+}
+
+void AdmobManager::clear_on_screen(AdFormat format, int index) {
+    std::erase_if(on_screen_,
+                  [&](const OnScreenAd& ad) { return ad.format == format && ad.index == index; });
+}
+
+void AdmobManager::after_full_screen_gone() {
+    if (full_screen_ad_on_screen()) return;
+    CanShowAppOpen = true;
     FullScreenAd_Closed.raise();
+}
+
+bool AdmobManager::refuse_while_on_screen(std::string_view what) const {
+    if (!full_screen_ad_on_screen()) return false;
+    PrintStatus(std::string(what) + " refused: a full-screen ad is already on screen");
+    return true;
 }
 
 void AdmobManager::ShowInterstitialAd(int index) {
@@ -426,6 +458,10 @@ void AdmobManager::show_full_screen(Slots slots, int index, AdCallback reward, A
     }
     const FormatTexts& t = texts_for(slots.format);
     if (!slot_in_range(index, slots.ads.size(), t.name, t.show_operation)) return;
+    if (refuse_while_on_screen(t.show_operation)) {
+        failed();
+        return;
+    }
     if (!slots.ads[index] || !slots.ads[index]->can_show()) {
         failed();
         if (slots.ads[index]) {
@@ -440,8 +476,11 @@ void AdmobManager::show_full_screen(Slots slots, int index, AdCallback reward, A
     FullScreenAd_Shown.raise();
     AdsController* facade = AdsController::Instance.get();
     auto show = [&] {
-        if (!holds(slots.ads, index)) return;  // a listener above took the ad away
-        on_screen_ = true;
+        if (!holds(slots.ads, index)) {  // a listener above took the ad away
+            after_full_screen_gone();
+            return;
+        }
+        mark_on_screen(slots.format, index);
         if (slots.format == AdFormat::Interstitial) {
             slots.ads[index]->show();
         } else {

@@ -123,7 +123,8 @@ class AdmobManager : public Component {
     }
     bool holds_app_open(int index) const { return holds(_appOpenAd, index); }
     // A full-screen ad has been shown and has not yet closed or failed to show.
-    bool full_screen_ad_on_screen() const { return on_screen_; }
+    bool full_screen_ad_on_screen() const { return !on_screen_.empty(); }
+    bool on_screen(AdFormat format, int index) const;
 
   protected:
     void start() override;
@@ -179,9 +180,23 @@ class AdmobManager : public Component {
     AdSdk* sdk() const;
     ConsentSdk* consent() const;
 
+    // Every full-screen ad that has been shown and has not yet closed or failed to show, by
+    // format and slot: one ad going away must not clear what another still shows.
+    struct OnScreenAd {
+        AdFormat format;
+        int index;
+    };
+    void mark_on_screen(AdFormat format, int index);
+    void clear_on_screen(AdFormat format, int index);
+    // A request while another ad is up is refused: showing it would destroy the ad on screen.
+    bool refuse_while_on_screen(std::string_view what) const;
+    // What follows an ad that closed or failed to show; the banners come back and app-open ads
+    // are allowed again only once no full-screen ad is left on screen.
+    void after_full_screen_gone();
+
     EventToken app_state_token_;
     AdSdk* subscribed_sdk_ = nullptr;
-    bool on_screen_ = false;
+    std::vector<OnScreenAd> on_screen_;
 };
 
 }  // namespace tg

@@ -363,10 +363,13 @@ void AdsController::restore_time_scale(float scale_before) {
     if (scale_before != 0) time().set_time_scale(1);
 }
 
+// The banner backdrop stands behind a full-screen ad: it goes on only while one is really on
+// screen (an ad that could not be shown leaves it off) and stays on while one still is.
 void AdsController::set_banner_backdrop_if_shown(bool active) {
-    if (_LoadingAdStuff.ShowBackground) {
-        set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, active);
-    }
+    if (!_LoadingAdStuff.ShowBackground) return;
+    const AdmobManager* m = _admobManager.get();
+    const bool ad_up = m && m->full_screen_ad_on_screen();
+    if (active == ad_up) set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, active);
 }
 
 Routine AdsController::Countdown_Admob(int index) {

@@ -156,6 +156,7 @@ int run(const Options& options) {
     if (script) {
         ScriptDriver driver(world, std::cout, std::cerr);
         if (window) driver.set_frontend(window->script_frontend());
+        driver.set_frame_cap(options.frames);
         int result = driver.run(*script);
         file.flush(world.prefs());
         if (window && options.stats) print_stats(*window);

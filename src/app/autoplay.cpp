@@ -197,6 +197,16 @@ void request_autoplay(World& world) {
 int run_autoplay(World& world, std::ostream& out, std::ostream& err, double game_time_limit,
                  const std::function<void()>& step) {
     LevelWatcher watcher(world, out);
+    // The first alert of the run (content that did not load) says why a level never ended.
+    std::string first_error;
+    const int capture = world.log().add_capture([&first_error](const LogLine& line) {
+        if (line.alert && first_error.empty()) first_error = line.text;
+    });
+    struct Release {
+        Log& log;
+        int token;
+        ~Release() { log.remove_capture(token); }
+    } release{world.log(), capture};
     // Real time bounds it too, for a level left with its time frozen.
     while (world.time().time() < game_time_limit &&
            world.time().real_time() < 2 * game_time_limit) {
@@ -211,7 +221,9 @@ int run_autoplay(World& world, std::ostream& out, std::ostream& err, double game
         }
     }
     err << "truckgame: autoplay: level " << world.prefs().get_int("SelectedLevel")
-        << " did not reach its results panel within " << game_time_limit << " s of game time\n";
+        << " did not reach its results panel within " << game_time_limit << " s of game time";
+    if (!first_error.empty()) err << "; the first error was: " << first_error;
+    err << "\n";
     return 1;
 }
 

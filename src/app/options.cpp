@@ -75,7 +75,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
         const std::string& flag = args[i];
         auto value = [&](const char* what) -> std::optional<std::string> {
-            if (i + 1 >= args.size()) {
+            // A flag in the value's place means the value was forgotten.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
                 error = flag + " needs " + what;
                 return std::nullopt;
             }

@@ -141,7 +141,13 @@ ScriptDriver::ScriptDriver(World& world, std::ostream& out, std::ostream& err)
 
 ScriptDriver::Result ScriptDriver::run(const Script& script) {
     for (const Command& c : script.commands) {
-        if (auto failure = execute(c)) {
+        auto failure = execute(c);
+        if (capped_) {
+            err_ << script.file << ":" << c.line << ": stopped by --frames " << *frame_cap_
+                 << " before the script ended" << std::endl;
+            return kFailed;
+        }
+        if (failure) {
             err_ << script.file << ":" << c.line << ": " << failure->message << std::endl;
             return failure->result;
         }
@@ -248,7 +254,16 @@ Object* ScriptDriver::find(const std::string& path, std::optional<Failure>& fail
 
 // ---- time --------------------------------------------------------------------------------
 
+bool ScriptDriver::stopped() const {
+    return capped_ || world_.device().quit_requested();
+}
+
 void ScriptDriver::step() {
+    if (frame_cap_ && frames_run_ >= *frame_cap_) {
+        capped_ = true;
+        return;
+    }
+    ++frames_run_;
     if (frontend_.step)
         frontend_.step();
     else
@@ -256,13 +271,13 @@ void ScriptDriver::step() {
 }
 
 std::optional<ScriptDriver::Failure> ScriptDriver::frames(int n) {
-    for (int i = 0; i < n && !world_.device().quit_requested(); ++i) step();
+    for (int i = 0; i < n && !stopped(); ++i) step();
     return std::nullopt;
 }
 
 std::optional<ScriptDriver::Failure> ScriptDriver::wait(double seconds) {
     const double until = world_.time().real_time() + seconds - 1e-9;
-    while (world_.time().real_time() < until && !world_.device().quit_requested()) step();
+    while (world_.time().real_time() < until && !stopped()) step();
     return std::nullopt;
 }
 
@@ -276,7 +291,7 @@ std::optional<ScriptDriver::Failure> ScriptDriver::wait_until_active(const Comma
         }
         bool active = m.object && m.object->active_in_hierarchy();
         if (active == c.flag) return std::nullopt;
-        if (world_.time().real_time() >= until || world_.device().quit_requested()) {
+        if (world_.time().real_time() >= until || stopped()) {
             std::string got = m.object ? (active ? "active" : "inactive") : m.error;
             return Failure{"expected " + c.path + " to be " + wanted + " within " +
                            number_text(c.number) + " s, got " + got};
@@ -290,7 +305,7 @@ std::optional<ScriptDriver::Failure> ScriptDriver::wait_until_ads_idle(const Com
     if (!hooks.ads_idle) return unavailable("wait-until ads-idle");
     const double until = world_.time().real_time() + c.number - 1e-9;
     while (!hooks.ads_idle()) {
-        if (world_.time().real_time() >= until || world_.device().quit_requested()) {
+        if (world_.time().real_time() >= until || stopped()) {
             return Failure{"expected the ads to be idle within " + number_text(c.number) +
                            " s, got an ad countdown or a full-screen ad still up"};
         }

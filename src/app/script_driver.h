@@ -38,6 +38,8 @@ class ScriptDriver {
     ScriptDriver(World& world, std::ostream& out, std::ostream& err);
     // Replaces the headless frame step and click; an empty function keeps the headless one.
     void set_frontend(Frontend frontend) { frontend_ = std::move(frontend); }
+    // `--frames N`: the script runs at most N frames; reaching the cap fails the run.
+    void set_frame_cap(std::optional<int> frames) { frame_cap_ = frames; }
     Result run(const Script& script);
 
   private:
@@ -48,6 +50,7 @@ class ScriptDriver {
     // Each returns a failure, or nothing when the command did what it should.
     std::optional<Failure> execute(const Command& c);
     void step();
+    bool stopped() const;
     void click(Vec2 screen);
     std::optional<Failure> frames(int n);
     std::optional<Failure> wait(double seconds);
@@ -79,6 +82,9 @@ class ScriptDriver {
     std::size_t sounds_seen_ = 0;
     std::size_t ads_seen_ = 0;
     Frontend frontend_;
+    std::optional<int> frame_cap_;
+    long long frames_run_ = 0;
+    bool capped_ = false;
 };
 
 }  // namespace tg::app

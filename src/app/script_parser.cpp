@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <system_error>
 
 namespace tg::app {
 
@@ -122,6 +122,19 @@ std::string path_arg(const std::vector<Token>& t, std::size_t i) {
     if (split_path(p).empty())
         throw LineError{"\"" + p + "\" is not a path of names joined by '/'"};
     return p;
+}
+
+// The keys the game reads; a misspelt one would be held without anything hearing it.
+constexpr std::string_view kKeyNames[] = {"brake", "horn", "left", "right", "throttle"};
+
+std::string key_name_arg(const std::vector<Token>& t, std::size_t i) {
+    const std::string& name = word_arg(t, i, "NAME");
+    std::string known;
+    for (std::string_view k : kKeyNames) {
+        if (k == name) return name;
+        known += (known.empty() ? "" : ", ") + std::string(k);
+    }
+    throw LineError{"unknown key \"" + name + "\" (" + known + ")"};
 }
 
 bool choice_arg(const std::vector<Token>& t, std::size_t i, const char* yes, const char* no) {
@@ -243,7 +256,7 @@ Command parse_line(std::string_view line, const std::vector<Token>& t) {
         no_more(t, 4);
     } else if (verb == "key") {
         c.verb = Verb::Key;
-        c.path = word_arg(t, 1, "NAME");
+        c.path = key_name_arg(t, 1);
         c.flag = choice_arg(t, 2, "down", "up");
         no_more(t, 3);
     } else if (verb == "autopilot") {
@@ -321,15 +334,30 @@ ParsedScript parse_script(std::string_view text, std::string file) {
 }
 
 ParsedScript load_script(const std::filesystem::path& file) {
+    ParsedScript out;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        out.error = file.string() + ": is a directory, not a script file";
+        return out;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        ParsedScript out;
         out.error = file.string() + ": cannot read the script";
         return out;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_script(text.str(), file.string());
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+        out.error = file.string() + ": the script is larger than " +
+                    std::to_string(kMaxScriptBytes >> 20) + " MB";
+        return out;
+    }
+    if (in.bad()) {
+        out.error = file.string() + ": cannot read the script";
+        return out;
+    }
+    return parse_script(text, file.string());
 }
 
 }  // namespace tg::app

@@ -5,6 +5,7 @@
 // comment. A word or a text may be written in double quotes (with \" and \\) to hold spaces,
 // a '#' or nothing at all. Paths are object names joined by '/', each name matching a
 // descendant at any depth of the previous match.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ struct ParsedScript {
     Script script;
     std::string error;  // "FILE:LINE: ..." when a line is not understood
 };
+
+// A script is typed by hand; anything near this size is not one.
+inline constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 ParsedScript parse_script(std::string_view text, std::string file);
 ParsedScript load_script(const std::filesystem::path& file);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/graphics_quality.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -109,6 +110,9 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     ScriptHooks::of(world).screenshot = [self](const std::string& file) {
         return self->screenshot(file);
     };
+    World* w = &world;
+    self->frontend_->set_draw_filter(
+        [w](gl::DrawList& list) { apply_graphics_level(stored_graphics_level(w->prefs()), list); });
     return mode;
 }
 
@@ -117,7 +121,8 @@ WindowMode::WindowMode(World& world, std::unique_ptr<gl::WindowedFrontend> front
     : world_(world),
       frontend_(std::move(frontend)),
       screenshot_dir_(std::move(screenshot_dir)),
-      hud_keys_(world) {}
+      hud_keys_(world),
+      focus_(world) {}
 
 WindowMode::~WindowMode() {
     ScriptHooks::of(world_).screenshot = nullptr;
@@ -136,6 +141,7 @@ void WindowMode::frame(double real_dt) {
     last_frame_start_ = started;
     for (const gl::WindowEvent& e : frontend_->begin_frame()) handle(e);
     world_.step(real_dt);
+    focus_.refresh();
     frontend_->end_frame();
     if (player_screenshot_) report_player_screenshot();
 }
@@ -171,9 +177,12 @@ void WindowMode::handle(const gl::WindowEvent& e) {
             if (e.repeat) break;
             if (e.scancode == "F12") {
                 save_screenshot_for_player();
-            } else if (!UiSystem::of(world_).focused_field()) {
-                hud_keys_.press(e.scancode);
+            } else if (UiSystem::of(world_).focused_field() || !hud_keys_.press(e.scancode)) {
+                focus_.key(e.scancode);
             }
+            break;
+        case gl::WindowEventType::controller_button_down:
+            focus_.controller_button(e.control);
             break;
         default:
             break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/hud_keys.h"
+#include "app/menu_focus.h"
 #include "app/options.h"
 #include "app/script_driver.h"
 #include "engine/window/windowed_frontend.h"
@@ -98,6 +99,7 @@ class WindowMode {
     std::unique_ptr<gl::WindowedFrontend> frontend_;
     std::filesystem::path screenshot_dir_;
     HudKeys hud_keys_;
+    MenuFocus focus_;
     FrameStats stats_;
     bool stats_on_ = false;  // --stats: frame times kept and printed
     std::optional<std::chrono::steady_clock::time_point> last_frame_start_;

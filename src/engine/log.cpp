@@ -17,8 +17,12 @@ const char* to_string(LogLevel level) {
     return "?";
 }
 
-void Log::write(LogLevel level, std::string_view text) {
-    LogLine line{level, std::string(text)};
+void Log::alert(std::string_view text) {
+    write(LogLevel::Error, text, true);
+}
+
+void Log::write(LogLevel level, std::string_view text, bool always_print) {
+    LogLine line{level, std::string(text), always_print};
     history_.push_back(line);
     if (history_.size() > kHistoryLimit) history_.pop_front();
     if (!captures_.empty()) {
@@ -26,11 +30,14 @@ void Log::write(LogLevel level, std::string_view text) {
         auto sinks = captures_;
         for (const auto& sink : sinks) sink.second(line);
     }
-    if (!output_enabled_ && !forced_output_) return;
+    if (!output_enabled_ && !forced_output_ && !always_print) return;
     if (printer_) {
         printer_(line);
     } else {
-        std::fprintf(stderr, "[%s] %s\n", to_string(level), line.text.c_str());
+        // fwrite, not %s: a NUL in the text must not cut the line short.
+        std::fprintf(stderr, "[%s] ", to_string(level));
+        std::fwrite(line.text.data(), 1, line.text.size(), stderr);
+        std::fputc('\n', stderr);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/log.h"
 
 namespace tg {
@@ -60,55 +61,119 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// A key as it appears in a message: quoted, with anything unprintable escaped.
+constexpr std::size_t kShownKeyLength = 60;
+constexpr std::size_t kShownKeys = 8;
+constexpr std::size_t kShownReasonLength = 200;
+
+// A key as it appears in a message: quoted, cut short, with anything unprintable escaped.
 std::string quoted(const std::string& key) {
-    return Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string shown = key.size() > kShownKeyLength ? key.substr(0, kShownKeyLength) : key;
+    std::string text = Json(shown).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (shown.size() < key.size()) text += "...";
+    return text;
 }
 
-std::optional<Prefs::Value> to_value(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(number);
+std::string cut_short(std::string text) {
+    if (text.size() > kShownReasonLength) {
+        text.resize(kShownReasonLength);
+        text += "...";
     }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number < std::numeric_limits<std::int32_t>::min() ||
-            number > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(number);
-    }
-    return std::nullopt;
+    return text;
 }
 
-// The file's text as store entries, or nullopt with `why` saying what is wrong with it.
-std::optional<Entries> parse_entries(const std::string& text, std::string& why) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        why = std::string("not valid JSON: ") + e.what();
-        return std::nullopt;
-    }
-    if (!doc.is_object()) {
-        why = std::string("expected a JSON object, found ") + doc.type_name();
-        return std::nullopt;
-    }
+// The file's top-level object read as a stream of events, so that no value is ever built as a
+// tree: a hostile file nested a million levels deep costs a counter, not the stack. Integers in
+// the 32-bit range and texts become entries; every other value is named in `rejected`.
+class EntriesReader final : public nlohmann::json_sax<Json> {
+  public:
     Entries entries;
-    for (const auto& [key, value] : doc.items()) {
-        auto converted = to_value(value);
-        if (!converted) {
-            why = "the value of " + quoted(key) + " is neither a 32-bit integer nor a text (" +
-                  value.dump() + ")";
-            return std::nullopt;
+    std::map<std::string, std::string> rejected;  // key -> what its value is
+    std::string fatal;                            // the whole file is unusable
+
+    bool null() override { return scalar("null"); }
+    bool boolean(bool) override { return scalar("a boolean"); }
+    bool number_integer(number_integer_t value) override {
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
+            return scalar("an integer outside the 32-bit range");
         }
-        entries.emplace(key, std::move(*converted));
+        return keep(static_cast<std::int32_t>(value));
     }
-    return entries;
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            return scalar("an integer outside the 32-bit range");
+        }
+        return keep(static_cast<std::int32_t>(value));
+    }
+    bool number_float(number_float_t, const string_t&) override {
+        return scalar("a number with a fraction or an exponent");
+    }
+    bool string(string_t& value) override { return keep(std::move(value)); }
+    bool binary(binary_t&) override { return scalar("binary data"); }
+    bool start_object(std::size_t) override { return open("an object"); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open("an array"); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        fatal = cut_short(std::string("not valid JSON: ") + e.what());
+        return false;
+    }
+
+  private:
+    bool top_level(const char* what) {
+        fatal = std::string("expected a JSON object, found ") + what;
+        return false;
+    }
+    bool scalar(const char* what) {
+        if (depth_ == 0) return top_level(what);
+        if (depth_ == 1) reject(what);
+        return true;
+    }
+    bool keep(Prefs::Value value) {
+        if (depth_ == 0)
+            return top_level(std::holds_alternative<std::string>(value) ? "a text" : "a number");
+        if (depth_ != 1) return true;
+        rejected.erase(key_);  // a repeated key: the last value counts
+        entries.insert_or_assign(key_, std::move(value));
+        return true;
+    }
+    void reject(const char* what) {
+        entries.erase(key_);
+        rejected.insert_or_assign(key_, what);
+    }
+    bool open(const char* what) {
+        if (depth_ == 0 && std::string_view(what) == "an array") return top_level(what);
+        if (depth_ == 1) reject(what);
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+};
+
+// "a" (an array), "b" (a boolean) and 3 more
+std::string rejected_list(const std::map<std::string, std::string>& rejected) {
+    std::string list;
+    std::size_t shown = 0;
+    for (const auto& [key, what] : rejected) {
+        if (shown == kShownKeys) break;
+        if (shown > 0) list += ", ";
+        list += quoted(key) + " (" + what + ")";
+        ++shown;
+    }
+    if (rejected.size() > shown)
+        list += " and " + std::to_string(rejected.size() - shown) + " more";
+    return list;
 }
 
 std::string serialize(const Prefs& prefs, Log& log) {
@@ -125,35 +190,6 @@ std::string serialize(const Prefs& prefs, Log& log) {
             "Preferences hold text that is not valid UTF-8; invalid bytes are saved as "
             "U+FFFD.");
         return doc.dump(1, ' ', false, Json::error_handler_t::replace);
-    }
-}
-
-bool write_all(int fd, const std::string& data) {
-    const char* next = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Returns 0 or an errno value.
-int read_all(int fd, std::string& contents) {
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) return 0;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
@@ -201,9 +237,10 @@ PrefsOpenResult PrefsFile::open(const fs::path& dir_in, Log& log) {
         result.message = "Cannot use the data directory " + dir.string() + ": " + error + ".";
         return result;
     }
-    int lock_fd = ::openat(dir_fd, kLockFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string lock_error;
+    int lock_fd = open_lock_file_at(dir_fd, kLockFileName, lock_error);
     if (lock_fd < 0) {
-        const std::string error = errno_text(errno);
+        const std::string& error = lock_error;
         result.message = "Cannot create the lock file in the data directory " + dir.string() +
                          ": " + error + ".";
         close_fd(dir_fd);
@@ -239,23 +276,57 @@ PrefsFile::~PrefsFile() {
 
 PrefsLoadOutcome PrefsFile::load(Prefs& prefs) {
     std::string contents;
-    const int fd = ::openat(dir_fd_, kFileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        prefs.replace_all({});
-        prefs.mark_clean();
-        return PrefsLoadOutcome::FreshInstall;
+    std::string error;
+    switch (read_regular_file_at(dir_fd_, kFileName, kMaxFileBytes, contents, error)) {
+        case FileReadStatus::Missing:
+            prefs.replace_all({});
+            prefs.mark_clean();
+            return PrefsLoadOutcome::FreshInstall;
+        case FileReadStatus::Failed:
+            return set_aside(prefs, error);
+        case FileReadStatus::Read:
+            break;
     }
-    if (fd < 0) return set_aside(prefs, "cannot open it: " + errno_text(errno));
-    const int read_error = read_all(fd, contents);
-    ::close(fd);
-    if (read_error) return set_aside(prefs, "cannot read it: " + errno_text(read_error));
 
-    std::string why;
-    auto entries = parse_entries(contents, why);
-    if (!entries) return set_aside(prefs, why);
-    prefs.replace_all(std::move(*entries));
-    prefs.mark_clean();
-    return PrefsLoadOutcome::Loaded;
+    // No JSON text holds a raw NUL; the parser would take one as the end of the file.
+    const std::size_t nul = contents.find('\0');
+    EntriesReader reader;
+    Json::sax_parse(std::string_view(contents).substr(0, nul), &reader);
+    if (!reader.fatal.empty()) return set_aside(prefs, reader.fatal);
+
+    std::string dropped;
+    if (!reader.rejected.empty()) {
+        dropped = "dropped the values of " + rejected_list(reader.rejected) +
+                  ", which are neither 32-bit integers nor texts";
+    }
+    if (nul != std::string::npos) {
+        if (!dropped.empty()) dropped += "; ";
+        dropped += "ignored the " + std::to_string(contents.size() - nul) +
+                   " bytes from the NUL byte at offset " + std::to_string(nul);
+    }
+    prefs.replace_all(std::move(reader.entries));
+    if (dropped.empty()) {
+        prefs.mark_clean();
+        return PrefsLoadOutcome::Loaded;
+    }
+    // The good values stay; the file as it was is kept beside them, and the next save writes
+    // the store without what was dropped.
+    keep_copy(contents, dropped);
+    return PrefsLoadOutcome::PartlyLoaded;
+}
+
+void PrefsFile::keep_copy(const std::string& contents, const std::string& dropped) {
+    const fs::path kept = free_set_aside_path();
+    std::string error;
+    if (write_file_atomically_at(dir_fd_, kept.filename().c_str(), kTempFileName, contents,
+                                 error)) {
+        log_->warning("Preferences file " + file_path().string() + ": " + dropped +
+                      "; kept the file as it was as " + kept.string() + ".");
+    } else {
+        log_->warning("Preferences file " + file_path().string() + ": " + dropped +
+                      "; could not keep the file as it was as " + kept.string() + " (" + error +
+                      ").");
+    }
 }
 
 // The unusable file is moved, never deleted, so that nothing the player had is lost for good.
@@ -308,46 +379,17 @@ bool PrefsFile::flush_if_dirty(Prefs& prefs) {
     return true;
 }
 
-// Temporary file, written in full and synced, then renamed over the old file, then the
-// directory synced so that the rename itself survives a power cut.
 bool PrefsFile::write_file(const std::string& contents, std::string& error) {
-    int fd = -1;
-    auto fail = [&](const char* step) {
-        const int code = errno;
-        error =
-            std::string(step) + " (" + (dir_ / kTempFileName).string() + "): " + errno_text(code);
-        close_fd(fd);
-        ::unlinkat(dir_fd_, kTempFileName, 0);
-        return false;
-    };
-
-    // A leftover from a crash mid-save may exist; it holds nothing the real file lacks.
-    if (::unlinkat(dir_fd_, kTempFileName, 0) != 0 && errno != ENOENT) {
-        return fail("cannot remove the temporary file");
-    }
-    fd = ::openat(dir_fd_, kTempFileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("cannot create the temporary file");
-    if (::fchmod(fd, 0600) != 0) return fail("cannot set the temporary file's mode");
-    if (!write_all(fd, contents)) return fail("cannot write the temporary file");
-    if (::fsync(fd) != 0) return fail("cannot sync the temporary file");
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail("cannot close the temporary file");
-    if (::renameat(dir_fd_, kTempFileName, dir_fd_, kFileName) != 0) {
-        return fail("cannot rename the temporary file over the old one");
-    }
-    if (::fsync(dir_fd_) != 0) {
-        error = "cannot sync the directory: " + errno_text(errno);
-        return false;
-    }
-    return true;
+    if (write_file_atomically_at(dir_fd_, kFileName, kTempFileName, contents, error)) return true;
+    error += " in " + dir_.string();
+    return false;
 }
 
 void PrefsFile::report_flush_failure(const std::string& error) {
     // A full disk fails every frame; one line per distinct failure is enough.
     if (error == last_flush_error_) return;
     last_flush_error_ = error;
-    log_->error("Could not save preferences to " + file_path().string() + ": " + error +
+    log_->alert("Could not save preferences to " + file_path().string() + ": " + error +
                 ". The previous save is kept; saving will be retried.");
 }
 

@@ -3,6 +3,7 @@
 // locked for as long as the PrefsFile lives, so that two running games never overwrite each
 // other's progress. Every save replaces the whole file atomically and durably, so a crash or a
 // power cut leaves either the previous save or the new one, never a broken file.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ enum class PrefsLoadOutcome {
     Loaded,
     FreshInstall,  // no file yet: the store starts empty
     SetAside,      // the file was unusable: kept under a new name, the store starts empty
+    PartlyLoaded,  // some values were unusable: dropped, the file as it was kept aside
 };
 
 class PrefsFile {
@@ -37,6 +39,8 @@ class PrefsFile {
     static constexpr const char* kFileName = "prefs.json";
     static constexpr const char* kTempFileName = "prefs.json.tmp";
     static constexpr const char* kLockFileName = "prefs.lock";
+    // A save is a few kilobytes; anything near this is not one.
+    static constexpr std::size_t kMaxFileBytes = 8u << 20;
 
     // $XDG_DATA_HOME/truckgame, else $HOME/.local/share/truckgame.
     static std::filesystem::path default_data_dir();
@@ -52,7 +56,7 @@ class PrefsFile {
     PrefsLoadOutcome load(Prefs& prefs);
 
     // Writes the whole store. On failure the previous file stays as it was and the error is
-    // logged (once per run of identical failures).
+    // shown to the player whatever the log's switch says (once per run of identical failures).
     bool flush(const Prefs& prefs);
     // End of frame: saves only when something changed, and marks the store clean once saved.
     bool flush_if_dirty(Prefs& prefs);
@@ -64,6 +68,7 @@ class PrefsFile {
     PrefsFile(std::filesystem::path dir, int dir_fd, int lock_fd, Log& log);
 
     PrefsLoadOutcome set_aside(Prefs& prefs, const std::string& reason);
+    void keep_copy(const std::string& contents, const std::string& dropped);
     std::filesystem::path free_set_aside_path() const;
     bool write_file(const std::string& contents, std::string& error);
     void report_flush_failure(const std::string& error);

@@ -179,6 +179,7 @@ void Scheduler::resume(Task& task) {
     task.handle.resume();
     --resuming_;
     task.running = false;
+    task.suspended_in_frame = time_.frame_count();
     if (task.handle.done() || task.stopped) finish(task);
 }
 
@@ -188,6 +189,9 @@ bool Scheduler::ready(const Task& task, bool fixed_phase) const {
         const auto* f = std::get_if<wait::FixedStep>(&w);
         return f && fixed_steps_ > f->after_step;
     }
+    // Whatever armed it (a routine, a delayed call, an update, a start), a wait ends at the
+    // earliest in the next frame's routine pass; a wait of 0 s is a wait for the next frame.
+    if (time_.frame_count() <= task.suspended_in_frame) return false;
     if (const auto* f = std::get_if<wait::NextFrame>(&w))
         return time_.frame_count() > f->after_frame;
     if (const auto* s = std::get_if<wait::ScaledUntil>(&w)) {

@@ -17,6 +17,7 @@ enum class LogLevel { Debug, Warning, Error };
 struct LogLine {
     LogLevel level;
     std::string text;
+    bool alert = false;  // written with alert(): the player must see it
 };
 
 class Log {
@@ -26,7 +27,9 @@ class Log {
     void debug(std::string_view text) { write(LogLevel::Debug, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
-    void write(LogLevel level, std::string_view text);
+    // An error the player must hear of (a save that failed): printed whatever the switch says.
+    void alert(std::string_view text);
+    void write(LogLevel level, std::string_view text, bool always_print = false);
 
     // The engine's output switch, as the game sets it.
     void set_output_enabled(bool on) { output_enabled_ = on; }

@@ -70,8 +70,10 @@ class NavMeshSurface : public Component {
     // A solid box (a building): its footprint leaves the mesh, roof included.
     void add_obstacle(Vec3 min, Vec3 max);
 
+    // Builds the mesh now, afresh.
     bool build();
-    // Builds when ground or obstacles were added since the last build.
+    // Builds when ground or obstacles were added since the last build, reusing the mesh this
+    // world built last from the same ground and settings, if any.
     void ensure_built();
     bool built() const { return mesh_ != nullptr; }
     int polygon_count() const;
@@ -92,7 +94,8 @@ class NavMeshSurface : public Component {
     struct Input;
     NavSurfaceSettings settings_;
     std::unique_ptr<Input> input_;
-    std::unique_ptr<nav::NavMesh> mesh_;
+    bool take_mesh(std::shared_ptr<const nav::NavMesh> mesh, std::string* error);
+    std::shared_ptr<const nav::NavMesh> mesh_;
     std::unique_ptr<nav::Crowd> crowd_;
     bool changed_ = false;
     int generation_ = 0;

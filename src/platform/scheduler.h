@@ -68,6 +68,7 @@ class Scheduler {
         Routine::Handle handle;
         bool running = false;
         bool stopped = false;
+        std::int64_t suspended_in_frame = -1;
     };
 
     bool ready(const Task& task, bool fixed_phase) const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "menus/garage_lights.h"
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -117,7 +118,8 @@ void OnDragCameraRotater::MoveToTarget(int Index) {
     _moveTween = tween::move(transform(), to, duration).on_complete([self] {
         if (self) self->MovingTarget = false;
     });
-    if (GarageLights) GarageLights(Index);
+    if (GarageLightController* lights = GarageLightController::instance.get())
+        lights->LightsController(Index);
 }
 
 // ---- FollowFromAbove ----------------------------------------------------------------------

@@ -44,9 +44,6 @@ class OnDragCameraRotater : public Component {
     float duration = 1;                // of the glide to another truck
     bool MovingTarget = false;
     Tween _moveTween;
-    // The garage lights' LightsController(Index), set by the scene where the garage lights
-    // exist; empty otherwise.
-    std::function<void(int)> GarageLights;
 
     void OnDrag(const PointerEventData& eventData);
     void OnEndDrag(const PointerEventData& eventData);

@@ -55,13 +55,17 @@ void WeatherController::TrimToMemoryTier() {
 }
 
 Routine WeatherController::StartWeather() {
+    CaptureDayLook();
+    PlaySound("Day");
+    co_await seconds(kDaySeconds);
+    StartTransition();
+}
+
+void WeatherController::CaptureDayLook() {
     defaultExposureValue = kDayExposure;
     if (skyBox) skyBox->set_float("_Exposure", kDayExposure);
     day_light_captured_ = false;
     CaptureDayLightColor();
-    PlaySound("Day");
-    co_await seconds(kDaySeconds);
-    StartTransition();
 }
 
 void WeatherController::StartTransition() {

@@ -79,6 +79,9 @@ class WeatherController : public Component {
     void DirectionalLightsController(bool start);
     void RevertWeather();
     void AssignColorsToDefault();
+    // Takes the day's look from the scene as it is now (the sun's colour, the sky's exposure);
+    // the cycle's day phase does this, and so does a scene that starts the cycle at its rain.
+    void CaptureDayLook();
 
   protected:
     void awake() override;
@@ -91,7 +94,7 @@ class WeatherController : public Component {
     void RestartThunderFlash();
     void FadeMaterials(bool toRain);
     void PlaySound(const char* name);
-    void CaptureDayLightColor();
+    void CaptureDayLightColor();  // once per cycle: the storm must not become the day
     void Track(Tween fade);
 
     std::vector<Tween> fades_;  // running fades, ended when the weather is switched off

@@ -60,6 +60,7 @@ TEST(AdsExecutable, AnInterstitialShownByAScriptIsInTheAnalyticsFile) {
     ScratchDir dir;
     const auto script = dir.path() / "interstitial.script";
     std::ofstream(script) << "wait 10\n"
+                             "press Testingads/ShowHide\n"
                              "press Testingads/ShowInterStitialLoading_Admob\n"
                              "wait-until ads-idle 20\n"
                              "expect ad interstitial shown\n";

@@ -51,6 +51,8 @@ TEST(Options, BadFlagsAreNamedInTheError) {
     const Case cases[] = {
         {{"--frobnicate"}, "--frobnicate"},
         {{"--scene"}, "--scene needs"},
+        {{"--data-dir", "--frames", "5"}, "--data-dir needs a directory"},
+        {{"--script", "--autoplay"}, "--script needs a script file"},
         {{"--scene", "3"}, "build index"},
         {{"--scene", "x"}, "build index"},
         {{"--pref", "Score"}, "KEY=INT"},

@@ -35,6 +35,8 @@ TEST(ScriptParser, BadLinesNameTheirLineAndWhatIsWrong) {
         {"press A//B", "s.script:1: \"A//B\" is not a path of names joined by '/'"},
         {"press A B", "s.script:1: unexpected \"B\" at the end"},
         {"key horn pressed", "s.script:1: expected down or up, got \"pressed\""},
+        {"key throtle down",
+         "s.script:1: unknown key \"throtle\" (brake, horn, left, right, throttle)"},
         {"expect pref Score lots",
          "s.script:1: VALUE must be a 32-bit integer, text:..., or absent"},
         {"expect pref Score 99999999999", "s.script:1: VALUE must be a 32-bit integer"},
@@ -285,17 +287,23 @@ TEST(ScriptFlag, ExitCodesOfTheGame) {
     if (!exe) GTEST_SKIP() << "TRUCKGAME_EXE not set";
     auto dir = std::filesystem::temp_directory_path() / ("tg-script-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    auto run = [&](const std::string& name, const std::string& text) {
+    auto run = [&](const std::string& name, const std::string& text,
+                   const std::string& flags = "") {
         std::filesystem::path script = dir / name;
-        std::ofstream(script) << text;
+        if (!text.empty()) std::ofstream(script) << text;
         std::string cmd = std::string(exe) + " --headless --data-dir " + (dir / "data").string() +
-                          " --script " + script.string() + " >/dev/null 2>&1";
+                          flags + " --script " + script.string() + " >/dev/null 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(run("pass.script", "frames 2\nexpect timescale 1\n"), 0);
     EXPECT_EQ(run("fail.script", "frames 2\nexpect timescale 0\n"), 1);
     EXPECT_EQ(run("bad.script", "frames 2\nframes two\n"), 2);
+    std::filesystem::create_directory(dir / "a_directory");
+    EXPECT_EQ(run("a_directory", ""), 2) << "a directory is no script";
+    EXPECT_EQ(run("capped.script", "frames 100000\nexpect timescale 1\n", " --frames 5"), 1)
+        << "--frames caps a script";
+    EXPECT_EQ(run("within.script", "frames 3\nexpect timescale 1\n", " --frames 5"), 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -152,14 +153,8 @@ TEST(PrefsFile, UnusableFileIsKeptAsideAndTheGameStartsEmpty) {
         {"cut off mid-save", R"({"Score": 100, "Na)"},
         {"an array", "[1, 2]"},
         {"a bare number", "100"},
-        {"a fraction", R"({"Score": 1.5})"},
-        {"a boolean", R"({"Score": true})"},
-        {"null", R"({"Score": null})"},
-        {"a nested object", R"({"Score": {"coins": 1}})"},
-        {"above the 32-bit range", R"({"Score": 2147483648})"},
-        {"below the 32-bit range", R"({"Score": -2147483649})"},
-        {"beyond 64 bits", R"({"Score": 123456789012345678901234567890})"},
         {"invalid UTF-8", "{\"Name\": \"\xff\xfe\"}"},
+        {"an array nested 100,000 deep", std::string(100000, '[') + std::string(100000, ']')},
     };
     for (const Corrupt& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +186,129 @@ TEST(PrefsFile, UnusableFileIsKeptAsideAndTheGameStartsEmpty) {
         EXPECT_EQ(reopened->load(reloaded), PrefsLoadOutcome::Loaded);
         EXPECT_EQ(reloaded.get_int("Score"), 100);
     }
+}
+
+// One odd value costs the player only that value: the good ones load, the file as it was is
+// kept aside, one warning names what was dropped, and the next save leaves the odd value out.
+TEST(PrefsFile, OddValuesAreDroppedAndTheRestIsKept) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string big = "[";
+    for (int i = 0; i < (2 << 20); ++i) big += "1,";
+    big += "1]";
+    struct Odd {
+        const char* what;
+        std::string value;
+        const char* named_as;
+    };
+    const std::vector<Odd> cases = {
+        {"a fraction", "1.5", "fraction"},
+        {"a boolean", "true", "boolean"},
+        {"null", "null", "null"},
+        {"a nested object", R"({"coins": 1})", "object"},
+        {"above the 32-bit range", "2147483648", "32-bit range"},
+        {"below the 32-bit range", "-2147483649", "32-bit range"},
+        {"beyond 64 bits", "123456789012345678901234567890", "fraction or an exponent"},
+        {"an array nested 100,000 deep", deep, "array"},
+        {"a 4 MB array", big, "array"},
+    };
+    for (const Odd& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const fs::path prefs_path = scratch.path() / "prefs.json";
+        const std::string original =
+            R"({"Coins": 250, "Name": "Ayşe", "Bad": )" + c.value + R"(, "Level": 3})";
+        write_text(prefs_path, original);
+
+        Log log;
+        auto file = open_or_fail(scratch.path(), log);
+        Prefs prefs;
+        EXPECT_EQ(file->load(prefs), PrefsLoadOutcome::PartlyLoaded);
+        EXPECT_EQ(prefs.get_int("Coins"), 250);
+        EXPECT_EQ(prefs.get_int("Level"), 3);
+        EXPECT_EQ(prefs.get_string("Name"), "Ayşe");
+        EXPECT_FALSE(prefs.has_key("Bad"));
+
+        ASSERT_EQ(log.history().size(), 1u);
+        const std::string& warning = log.history().front().text;
+        EXPECT_NE(warning.find("\"Bad\""), std::string::npos) << warning;
+        EXPECT_NE(warning.find(c.named_as), std::string::npos) << warning;
+        EXPECT_LT(warning.size(), 1000u) << "the value itself stays out of the log";
+        const auto kept = set_aside_files(scratch.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(read_text(kept[0]), original);
+
+        ASSERT_TRUE(file->flush_if_dirty(prefs));
+        Prefs reloaded;
+        EXPECT_EQ(file->load(reloaded), PrefsLoadOutcome::Loaded);
+        EXPECT_EQ(reloaded.entries(), prefs.entries());
+    }
+}
+
+TEST(PrefsFile, BytesAfterANulAreNotLostSilently) {
+    ScratchDir scratch;
+    const std::string original = std::string(R"({"Coins": 7})") + '\0' + R"({"Coins": 9000})";
+    write_text(scratch.path() / "prefs.json", original);
+    Log log;
+    auto file = open_or_fail(scratch.path(), log);
+    Prefs prefs;
+    EXPECT_EQ(file->load(prefs), PrefsLoadOutcome::PartlyLoaded);
+    EXPECT_EQ(prefs.get_int("Coins"), 7);
+    EXPECT_TRUE(log.contains("NUL byte at offset 12")) << log.history().front().text;
+    const auto kept = set_aside_files(scratch.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_text(kept[0]), original);
+}
+
+// Whatever sits at the save's name, the game neither blocks, nor reads without end, nor
+// writes through a link: the entry is moved aside and the game starts afresh.
+TEST(PrefsFile, ASaveThatIsNoRegularFileIsMovedAsideWithoutBeingRead) {
+    ScratchDir outside;
+    const fs::path victim = outside.path() / "victim.json";
+    write_text(victim, R"({"Coins": 1})");
+    struct Special {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::vector<Special> cases = {
+        {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "FIFO"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "symbolic link"},
+        {"a link to another file", [&](const fs::path& p) { fs::create_symlink(victim, p); },
+         "symbolic link"},
+        {"too large",
+         [](const fs::path& p) { fs::resize_file((write_text(p, "{}"), p), 9u << 20); },
+         "larger than the 8 MB"},
+    };
+    for (const Special& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        c.make(scratch.path() / "prefs.json");
+        Log log;
+        auto file = open_or_fail(scratch.path(), log);
+        Prefs prefs;
+        EXPECT_EQ(file->load(prefs), PrefsLoadOutcome::SetAside);
+        const auto errors = errors_in(log);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        prefs.set_int("Coins", 5);
+        ASSERT_TRUE(file->flush(prefs));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.path() / "prefs.json")));
+    }
+    EXPECT_EQ(read_text(victim), R"({"Coins": 1})");
+}
+
+TEST(PrefsFile, ALinkedLockFileCreatesNothingAndIsRefused) {
+    ScratchDir scratch;
+    const fs::path target = scratch.path() / "elsewhere";
+    const fs::path dir = scratch.path() / "data";
+    fs::create_directory(dir);
+    fs::create_symlink(target, dir / "prefs.lock");
+    Log log;
+    auto opened = PrefsFile::open(dir, log);
+    EXPECT_EQ(opened.status, PrefsOpenStatus::Failed);
+    EXPECT_NE(opened.message.find("symbolic link"), std::string::npos) << opened.message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 }
 
 TEST(PrefsFile, UnreadableFileIsKeptAsideToo) {
@@ -272,6 +390,9 @@ TEST(PrefsFile, AFailedSaveKeepsThePreviousFileAndIsRetried) {
     ScratchDir scratch;
     const fs::path prefs_path = scratch.path() / "prefs.json";
     Log log;
+    std::vector<std::string> printed;
+    log.set_printer([&](const LogLine& line) { printed.push_back(line.text); });
+    log.set_output_enabled(false);  // as the start-up scene leaves it
     auto file = open_or_fail(scratch.path(), log);
     Prefs prefs;
     prefs.set_int("Score", 100);
@@ -290,6 +411,7 @@ TEST(PrefsFile, AFailedSaveKeepsThePreviousFileAndIsRetried) {
     const auto errors = errors_in(log);
     ASSERT_EQ(errors.size(), 1u) << "a repeated failure is reported once";
     EXPECT_NE(errors[0].find(prefs_path.string()), std::string::npos) << errors[0];
+    EXPECT_EQ(printed, errors) << "the player hears of it with the log switched off";
 
     EXPECT_TRUE(file->flush_if_dirty(prefs));
     EXPECT_FALSE(prefs.dirty());

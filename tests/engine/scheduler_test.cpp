@@ -122,6 +122,52 @@ TEST_F(SchedulerTest, PredicateFixedStepAndNestedRoutineWaits) {
               (std::vector<std::string>{"begin", "fixed", "flag", "scaled done", "outer done"}));
 }
 
+// Starts a routine that waits 0 s from one phase of the frame and notes the frame it armed the
+// wait in and the frame it resumed in.
+struct ZeroWait : Component {
+    std::int64_t armed = -1;
+    std::int64_t resumed = -1;
+    bool from_update = false;
+
+    Routine wait_zero() {
+        armed = time().frame_count();
+        co_await seconds(0);
+        resumed = time().frame_count();
+    }
+    Routine next_frame_then_zero() {
+        co_await next_frame();
+        armed = time().frame_count();  // armed inside the routine pass
+        co_await seconds(0);
+        resumed = time().frame_count();
+    }
+    void update() override {
+        if (from_update && armed < 0) start_routine(wait_zero());
+    }
+};
+
+TEST(SchedulerFrames, AZeroWaitResumesInTheNextFrameWhateverArmedIt) {
+    struct Case {
+        const char* armed_from;
+        void (*arm)(ZeroWait&);
+    };
+    const Case cases[] = {
+        {"a routine", [](ZeroWait& z) { z.start_routine(z.next_frame_then_zero()); }},
+        {"a delayed call",
+         [](ZeroWait& z) { z.invoke("Later", 0.1, [&z] { z.start_routine(z.wait_zero()); }); }},
+        {"an update", [](ZeroWait& z) { z.from_update = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.armed_from);
+        World world;
+        ZeroWait& z = world.create_object("Host").add_component<ZeroWait>();
+        world.run_frames(1);
+        c.arm(z);
+        world.run_frames(10);
+        ASSERT_GT(z.armed, 0);
+        EXPECT_EQ(z.resumed, z.armed + 1);
+    }
+}
+
 TEST_F(SchedulerTest, DelayedCallsCountScaledTimeAndCancelByName) {
     int fired = 0, other = 0;
     host.invoke("Show", 0.5, [&] { ++fired; });

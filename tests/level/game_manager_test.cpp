@@ -78,6 +78,33 @@ TEST_F(GameManagerTest, LevelOneTruckBringsItsTrailerStandsTwoSecondsAndFinishIs
     EXPECT_TRUE(trailer->attached());
 }
 
+TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
+    // Levels 1 and 2 start the spawn from a delayed call, the others from the cutscene's
+    // routine; either way the level content and truck come a frame later.
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        const int spawns = lines("0");
+        start_level(level);
+        ASSERT_TRUE(run_until([&] { return lines("0") > spawns; }, 20));
+        EXPECT_FALSE(manager().SelectedPlayerTruck->active_self()) << "not in the spawn's frame";
+        world.step();
+        EXPECT_TRUE(manager().SelectedPlayerTruck->active_self());
+    }
+}
+
+TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
+    world.prefs().set_int("SelectedWeather", 1);
+    start_level(0);
+    drive_off();
+    run_seconds(3);
+    const Color day = RenderSettings{}.ambient_light;
+    ASSERT_NE(RenderSettings::of(world).ambient_light, day) << "the night look is on";
+    world.load_scene_now(content::kMenuScene);
+    run_seconds(1);
+    EXPECT_EQ(RenderSettings::of(world).ambient_light, day);
+    EXPECT_EQ(RenderSettings::of(world).skybox, RenderSettings{}.skybox);
+}
+
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
     struct Case {
         const char* key;

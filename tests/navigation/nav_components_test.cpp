@@ -127,5 +127,30 @@ TEST(NavScene, WithoutAUsableSurfaceEveryQueryFindsNothing) {
     EXPECT_FALSE(Navigation::sample_position(world, {}, 100).has_value());
 }
 
+// A scene loaded again gives its surface the same ground: the mesh built the first time is
+// taken, not built again; other ground, or other cell sizes, get a mesh of their own.
+TEST_F(NavSceneTest, TheSameGroundAgainReusesItsMeshOtherGroundDoesNot) {
+    ASSERT_TRUE(surface->built());
+    auto surface_with = [&](Vec3 block_max, float cell) {
+        World::BuildScope scope(world);
+        auto& s = world.create_object("Again").add_component<NavMeshSurface>();
+        s.settings().cell_size = cell;
+        s.add_ground_rect({-50, 0, -50}, {50, 0, 50});
+        s.add_obstacle({-10, -1, -10}, block_max);
+        return &s;
+    };
+    NavMeshSurface* again = surface_with({10, 15, 10}, surface->settings().cell_size);
+    EXPECT_EQ(again->mesh(), surface->mesh());
+    EXPECT_NE(again->crowd(), surface->crowd());  // each surface keeps its own walkers
+    EXPECT_NE(surface_with({12, 15, 10}, surface->settings().cell_size)->mesh(), surface->mesh());
+    EXPECT_NE(surface_with({10, 15, 10}, 0.5f)->mesh(), surface->mesh());
+
+    const nav::NavMesh* first = surface->mesh();
+    ASSERT_TRUE(surface->build());  // asked for outright: built afresh
+    EXPECT_NE(surface->mesh(), first);
+    NavMeshPath path;
+    EXPECT_TRUE(again->calculate_path({-30, 0, -30}, {30, 0, 30}, path));
+}
+
 }  // namespace
 }  // namespace tg

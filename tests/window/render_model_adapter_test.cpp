@@ -155,7 +155,10 @@ TEST_F(RenderModelAdapterTest, LinesLightsAndParticlesComeAcross) {
     EXPECT_GT(list.local_lights[0].spot_angle, 0);
     ASSERT_EQ(list.particles.size(), 2u);
     EXPECT_EQ(list.particles[0].shape, gl::ParticleShape::streak);
-    EXPECT_EQ(list.particles[0].particles.size(), particles.particles().size());
+    // Each rain particle is drawn as a sheet of drops, the first where the particle is.
+    EXPECT_EQ(list.particles[0].particles.size(),
+              particles.particles().size() * RenderModelAdapter::kDropsPerRainParticle);
+    EXPECT_EQ(list.particles[0].particles[0].position, particles.particles()[0].position);
     // The lit lamp glows where it is; an unlit one shows nothing.
     const ParticleBatch& glows = list.particles[1];
     EXPECT_TRUE(glows.additive);

@@ -258,5 +258,20 @@ TEST_F(WindowScenario, AMousePressOnAHudButtonReachesThatButtonAlone) {
     RUN_SCENARIO("hud_mouse_press");
 }
 
+// The garage from the main menu into a level by mouse presses; its hall is lit by day and
+// darker at night, and each selection screen is drawn.
+TEST_F(WindowScenario, TheGarageLeadsIntoALevelByMousePresses) {
+    RUN_SCENARIO("garage_to_level");
+    const Image day = shot("garage_day.png");
+    const Image night = shot("garage_night.png");
+    expect_not_blank(day, "garage by day");
+    expect_not_blank(night, "garage by night");
+    for (const char* screen : {"garage_modes.png", "garage_weathers.png", "garage_levels.png"})
+        expect_not_blank(shot(screen), screen);
+    const double lit = city_brightness(day, day);
+    EXPECT_GT(lit, 0.3) << "a lit hall, not trucks in the dark";
+    EXPECT_LT(city_brightness(night, day), lit * 0.9) << "the night show darkens the hall";
+}
+
 }  // namespace
 }  // namespace tg::gl

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/install.h"
+#include "menus/garage_lights.h"
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -105,12 +106,19 @@ TEST_F(GarageCamera, UpdatesOnlyEveryIntervalthFrame) {
 }
 
 TEST_F(GarageCamera, GlidesToAnotherTruckAndTellsTheLightsAtOnce) {
-    std::vector<int> lights;
     frames(10);
-    rotater->GarageLights = [&](int index) { lights.push_back(index); };
+    // The garage lights at night, truck 1's headlights on.
+    Object& lights_object = world.create_object("GarageLights");
+    auto& lights = lights_object.add_component<GarageLightController>();
+    for (const char* name : {"Lights0", "Lights1"}) {
+        lights.LightsInTrucks.emplace_back(&world.create_object(name, &lights_object));
+    }
+    lights.IsNight = true;
+    lights.LightsController(1);
     Vec3 forward = cam().forward();
     rotater->MoveToTarget(0);
-    EXPECT_EQ(lights, std::vector<int>{0});
+    EXPECT_TRUE(lights.LightsInTrucks[0]->active_self());
+    EXPECT_FALSE(lights.LightsInTrucks[1]->active_self());
     EXPECT_TRUE(rotater->MovingTarget);
     frames(15);
     EXPECT_TRUE(rotater->MovingTarget);
@@ -120,7 +128,8 @@ TEST_F(GarageCamera, GlidesToAnotherTruckAndTellsTheLightsAtOnce) {
     EXPECT_NEAR(distance_to(0), 3, 0.05f);
 
     // Without the lights, and twice in a row: the second glide replaces the first.
-    rotater->GarageLights = nullptr;
+    world.destroy(lights_object);
+    frames(1);
     rotater->MoveToTarget(1);
     frames(5);
     rotater->MoveToTarget(0);

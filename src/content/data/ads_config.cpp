@@ -1,4 +1,6 @@
 #include "content/data/ads_config.h"
+
+#include "content/data/content_json.h"
 #include "platform/data_dir.h"
 
 #include <fstream>
@@ -189,11 +191,10 @@ AdsConfigResult parse_ads_config(std::string_view json_text) {
 }
 
 AdsConfigResult load_ads_config(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {AdsConfig{}, "the file cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_ads_config(text.str());
+    std::string error;
+    const auto text = read_content_file(file, error);
+    if (!text) return {AdsConfig{}, error};
+    return parse_ads_config(*text);
 }
 
 std::filesystem::path default_ads_config_path() {

@@ -2,11 +2,11 @@
 #include "platform/data_dir.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "content/data/content_json.h"
 #include "level/level_end.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -27,16 +27,25 @@ Quat yaw_towards(Vec3 direction) {
     return Quat::euler(0, yaw, 0);
 }
 
+constexpr std::size_t kMaxLevels = 100;
+constexpr std::size_t kMaxRouteCrossings = 200;
+constexpr std::size_t kMaxProps = 500;
+constexpr float kMaxDistance = 10000;  // metres
+constexpr float kMaxDelay = 600;       // seconds
+
 Crossing read_crossing(const json& j) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer()) {
         throw std::runtime_error("a crossing is [column, row]");
     }
-    return {j[0].get<int>(), j[1].get<int>()};
+    return {bounded_int_value(j[0], "a crossing's column", 0, kMaxCityBlocks),
+            bounded_int_value(j[1], "a crossing's row", 0, kMaxCityBlocks)};
 }
 
-std::vector<Crossing> read_route(const json& j) {
+std::vector<Crossing> read_route(const json& parent, const char* key) {
     std::vector<Crossing> route;
-    for (const auto& c : j) route.push_back(read_crossing(c));
+    for (const auto& c : bounded_array(parent, key, kMaxRouteCrossings)) {
+        route.push_back(read_crossing(c));
+    }
     return route;
 }
 
@@ -47,13 +56,14 @@ PropSpec read_prop(const json& j) {
         prop.on_own_lane = true;
         prop.from = read_crossing(j.at("from"));
         prop.to = read_crossing(j.at("to"));
-        prop.along = j.at("along").get<float>();
+        prop.along = bounded_float(j, "along", -kMaxDistance, kMaxDistance);
     } else {
         std::string leg = j.at("leg").get<std::string>();
         if (leg != "pickup" && leg != "finish") throw std::runtime_error("leg is pickup or finish");
         prop.leg = leg == "pickup" ? LegKind::Pickup : LegKind::Finish;
-        prop.at = j.at("at").get<float>();
-        prop.offset = j.value("offset", 0.0f);
+        prop.at = bounded_float(j, "at", -kMaxDistance, kMaxDistance);
+        if (j.contains("offset"))
+            prop.offset = bounded_float(j, "offset", -kMaxDistance, kMaxDistance);
     }
     return prop;
 }
@@ -61,22 +71,25 @@ PropSpec read_prop(const json& j) {
 LevelSpec read_level(const json& j) {
     LevelSpec level;
     level.name = j.at("name").get<std::string>();
-    level.spawn_along = j.at("spawnAlong").get<float>();
+    level.spawn_along = bounded_float(j, "spawnAlong", -kMaxDistance, kMaxDistance);
     if (j.contains("pickupRoute")) {
-        level.pickup_route = read_route(j.at("pickupRoute"));
-        level.trailer_along = j.at("trailerAlong").get<float>();
+        level.pickup_route = read_route(j, "pickupRoute");
+        level.trailer_along = bounded_float(j, "trailerAlong", -kMaxDistance, kMaxDistance);
     }
-    level.finish_route = read_route(j.at("finishRoute"));
-    level.finish_along = j.at("finishAlong").get<float>();
+    level.finish_route = read_route(j, "finishRoute");
+    level.finish_along = bounded_float(j, "finishAlong", -kMaxDistance, kMaxDistance);
     const json& start = j.at("startCutScene");
-    level.start_cutscene.delay = start.at("delay").get<float>();
+    level.start_cutscene.delay = bounded_float(start, "delay", 0, kMaxDelay);
     level.start_cutscene.night = start.at("sky").get<std::string>() == "Night";
     level.start_cutscene.vehicleInsstart = start.at("vehicleInsstart").get<bool>();
     level.start_cutscene.skip = start.at("skip").get<bool>();
     const json& end = j.at("endCutScene");
-    level.end_cutscene.delay = end.at("delay").get<float>();
+    level.end_cutscene.delay = bounded_float(end, "delay", 0, kMaxDelay);
     level.end_cutscene.shows_own_truck = end.value("showsOwnTruck", false);
-    for (const auto& p : j.value("props", json::array())) level.props.push_back(read_prop(p));
+    if (j.contains("props")) {
+        for (const auto& p : bounded_array(j, "props", kMaxProps))
+            level.props.push_back(read_prop(p));
+    }
     return level;
 }
 
@@ -153,12 +166,20 @@ LevelsResult parse_levels(std::string_view json_text) {
         json j = json::parse(json_text);
         if (j.contains("city")) {
             const json& c = j.at("city");
-            result.file.city.cols = c.value("cols", result.file.city.cols);
-            result.file.city.rows = c.value("rows", result.file.city.rows);
-            result.file.city.sidewalk = c.value("sidewalk", result.file.city.sidewalk);
-            result.file.city.seed = c.value("seed", result.file.city.seed);
+            CitySettings& city = result.file.city;
+            if (c.contains("cols")) city.cols = bounded_int(c, "cols", 1, kMaxCityBlocks);
+            if (c.contains("rows")) city.rows = bounded_int(c, "rows", 1, kMaxCityBlocks);
+            if (c.contains("sidewalk")) {
+                city.sidewalk = bounded_float(c, "sidewalk", 0, city.block / 4);
+            }
+            if (c.contains("seed")) {
+                city.seed = static_cast<std::uint64_t>(
+                    bounded_int(c, "seed", 0, std::numeric_limits<int>::max()));
+            }
         }
-        for (const auto& l : j.at("levels")) result.file.levels.push_back(read_level(l));
+        for (const auto& l : bounded_array(j, "levels", kMaxLevels)) {
+            result.file.levels.push_back(read_level(l));
+        }
     } catch (const std::exception& e) {
         return {{}, std::string("levels: ") + e.what()};
     }
@@ -173,11 +194,10 @@ LevelsResult parse_levels(std::string_view json_text) {
 }
 
 LevelsResult load_levels(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {{}, "levels: cannot read " + file.string()};
-    std::stringstream text;
-    text << in.rdbuf();
-    LevelsResult result = parse_levels(text.str());
+    std::string error;
+    const auto text = read_content_file(file, error);
+    if (!text) return {{}, "levels: " + error};
+    LevelsResult result = parse_levels(*text);
     if (!result.error.empty()) result.error += " (" + file.string() + ")";
     return result;
 }

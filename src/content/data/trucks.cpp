@@ -1,11 +1,9 @@
 #include "content/data/trucks.h"
 #include "platform/data_dir.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "content/data/content_json.h"
 #include "content/data/levels.h"
 #include "content/gameplay/cab_content.h"
 #include "content/gameplay/level_props.h"
@@ -24,18 +22,54 @@ constexpr Vec3 kCabSeat{-0.55f, 2.45f, 1.9f};
 constexpr Vec3 kCameraDestination{5.5f, 4.0f, -7.5f};  // the attach cutscene's view of the hitch
 constexpr float kShutterHeight = 0.1f;
 
+constexpr std::size_t kMaxTrucks = 100;
+constexpr int kMaxPrice = 1000000000;       // coins
+constexpr float kMaxCameraDistance = 1000;  // metres
+constexpr std::size_t kMaxPerLevelValues = 100;
+
+std::vector<float> read_distances(const json& j, const char* key) {
+    std::vector<float> values;
+    const json& list = bounded_array(j, key, kMaxPerLevelValues);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json entry = {{key, list[i]}};
+        values.push_back(bounded_float(entry, key, 0, kMaxCameraDistance));
+    }
+    return values;
+}
+
+// What the garage shows of a truck: four stat bars between 0 and 1 and its thumbnail. Both are
+// optional; a truck without them shows middling bars and the garage's thumbnail for its index.
+void read_garage_fields(const json& j, TruckData& t) {
+    if (j.contains("thumbnail")) t.thumbnail = j.at("thumbnail").get<std::string>();
+    if (!j.contains("stats")) return;
+    const auto& stats = j.at("stats");
+    for (auto [key, field] : {std::pair{"speed", &t.speed}, std::pair{"brake", &t.brake},
+                              std::pair{"power", &t.power}, std::pair{"handling", &t.handling}}) {
+        *field = stats.at(key).get<float>();
+        if (!(*field >= 0 && *field <= 1))
+            throw std::runtime_error(t.name + ": the stat \"" + key + "\" lies outside 0 to 1");
+    }
+}
+
 TruckData read_truck(const json& j) {
     TruckData t;
     t.name = j.at("name").get<std::string>();
-    t.price = j.at("price").get<int>();
     const auto& c = j.at("color");
-    t.color = Color::rgba8(c.at(0).get<int>(), c.at(1).get<int>(), c.at(2).get<int>());
+    if (!c.is_array() || c.size() != 3) throw std::runtime_error(t.name + ": a color is [r, g, b]");
+    try {
+        t.price = bounded_int(j, "price", 0, kMaxPrice);
+        t.color = Color::rgba8(bounded_int_value(c[0], "a color's red", 0, 255),
+                               bounded_int_value(c[1], "a color's green", 0, 255),
+                               bounded_int_value(c[2], "a color's blue", 0, 255));
+        t.distanceTruck = bounded_float(j, "distanceTruck", 0, kMaxCameraDistance);
+        t.heightTruck = bounded_float(j, "heightTruck", 0, kMaxCameraDistance);
+        t.leveltrailerdistance = read_distances(j, "leveltrailerdistance");
+        t.leveltrailerheight = read_distances(j, "leveltrailerheight");
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(t.name + ": " + e.what());
+    }
     t.dashboard_texture = j.at("dashboardTexture").get<std::string>();
-    t.distanceTruck = j.at("distanceTruck").get<float>();
-    t.heightTruck = j.at("heightTruck").get<float>();
-    t.leveltrailerdistance = j.at("leveltrailerdistance").get<std::vector<float>>();
-    t.leveltrailerheight = j.at("leveltrailerheight").get<std::vector<float>>();
-    if (t.price < 0) throw std::runtime_error(t.name + ": a price is never negative");
+    read_garage_fields(j, t);
     return t;
 }
 
@@ -51,6 +85,13 @@ void paint(Object& root, Color color) {
     auto fresh = std::make_shared<Material>(look->material() ? look->material()->name : "Paint");
     fresh->color = color;
     look->set_material(fresh);
+}
+
+// Each truck and trailer draws with a model of its own (data/models/truck3.glb, ...).
+void use_model(Object& root, const std::string& model) {
+    Object* body = root.find_descendant("Body");
+    auto* look = body ? body->get_component<MeshRenderer>() : nullptr;
+    if (look) look->set_model(model, look->local_bounds());
 }
 
 Color trailer_color(TrailerKind kind) {
@@ -141,7 +182,9 @@ TrucksResult parse_trucks(std::string_view json_text) {
     TrucksResult result;
     try {
         json j = json::parse(json_text);
-        for (const auto& t : j.at("trucks")) result.trucks.push_back(read_truck(t));
+        for (const auto& t : bounded_array(j, "trucks", kMaxTrucks)) {
+            result.trucks.push_back(read_truck(t));
+        }
     } catch (const std::exception& e) {
         return {{}, std::string("trucks: ") + e.what()};
     }
@@ -150,11 +193,10 @@ TrucksResult parse_trucks(std::string_view json_text) {
 }
 
 TrucksResult load_trucks(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return {{}, "trucks: cannot read " + file.string()};
-    std::stringstream text;
-    text << in.rdbuf();
-    TrucksResult result = parse_trucks(text.str());
+    std::string error;
+    const auto text = read_content_file(file, error);
+    if (!text) return {{}, "trucks: " + error};
+    TrucksResult result = parse_trucks(*text);
     if (!result.error.empty()) result.error += " (" + file.string() + ")";
     return result;
 }
@@ -165,9 +207,10 @@ std::filesystem::path default_trucks_path() {
 
 TemplatePtr player_truck_template(const TruckData& truck, int index) {
     std::string name = "PlayerTrucks[" + std::to_string(index) + "]";
-    return make_template(name, [truck, name](Object& root) {
+    return make_template(name, [truck, name, index](Object& root) {
         truck_template(name).build(root);
         paint(root, truck.color);
+        use_model(root, "truck" + std::to_string(index % 6));
         auto& controller = *root.get_component<VehicleController>();
         aim_head_lamps(root, controller);
         add_camera_distances(root, truck);
@@ -181,11 +224,12 @@ TemplatePtr player_truck_template(const TruckData& truck, int index) {
 
 TemplatePtr cutscene_truck_template(const TruckData& truck, int index) {
     std::string name = "CutSceneTrucks[" + std::to_string(index) + "]";
-    return make_template(name, [truck](Object& root) {
+    return make_template(name, [truck, index](Object& root) {
         World& world = root.world();
         Object& body = world.create_object("Body", &root);
         auto& look = body.add_component<MeshRenderer>();
-        look.set_model("truck", Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
+        look.set_model("truck" + std::to_string(index % 6),
+                       Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
         auto paint_material = std::make_shared<Material>("CutSceneTruckPaint");
         paint_material->color = truck.color;
         look.set_material(paint_material);
@@ -212,6 +256,7 @@ TemplatePtr level_trailer_template(TrailerKind kind) {
     return make_template(trailer_name(kind), [kind](Object& root) {
         trailer_template(trailer_name(kind)).build(root);
         paint(root, trailer_color(kind));
+        use_model(root, "trailer" + std::to_string(static_cast<int>(kind)));
         World& world = root.world();
         // The pickup point stands behind the trailer, where the truck arrives; it puts the
         // truck ahead of the trailer with its fifth wheel over the kingpin.

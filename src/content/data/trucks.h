@@ -21,6 +21,12 @@ struct TruckData {
     float heightTruck = 3.5f;
     std::vector<float> leveltrailerdistance;
     std::vector<float> leveltrailerheight;
+    // The garage's four stat bars (0 to 1) and the thumbnail's sprite.
+    float speed = 0.5f;
+    float brake = 0.5f;
+    float power = 0.5f;
+    float handling = 0.5f;
+    std::string thumbnail;
 };
 
 struct TrucksResult {

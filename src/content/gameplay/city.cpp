@@ -31,6 +31,9 @@ Vec3 heading_vector(Heading h) {
 }
 
 CityLayout::CityLayout(const CitySettings& settings) : settings_(settings) {
+    // The levels file is checked against the same limit; this keeps every other caller sane.
+    settings_.cols = std::clamp(settings_.cols, 1, kMaxCityBlocks);
+    settings_.rows = std::clamp(settings_.rows, 1, kMaxCityBlocks);
     place_buildings();
     build_lanes();
 }

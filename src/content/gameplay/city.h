@@ -37,6 +37,9 @@ struct Lane {
     std::vector<int> next;  // lanes that continue from `to` (straight, left, right turns)
 };
 
+// A city larger than this on a side takes too long to build and to draw on a phone.
+inline constexpr int kMaxCityBlocks = 20;
+
 struct CitySettings {
     int cols = 5;           // blocks along x
     int rows = 5;           // blocks along z

@@ -99,9 +99,13 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     rain.sun_shadows = LightShadows::None;
     rain.fog = true;
     rain.fog_color = {0.42f, 0.45f, 0.48f, 1};
-    rain.fog_density = 0.009f;
-    rain.surfaces = {{city_looks.asphalt, Color::rgba8(36, 38, 42), {0.35f, 0.37f, 0.4f, 1}},
-                     {city_looks.sidewalk, Color::rgba8(112, 114, 114), {0.12f, 0.12f, 0.13f, 1}}};
+    // Linear haze: the storm's thicker air is in its rain, its dark sky and its light; the
+    // ground darkens as it gets wet (weather_cycle.cpp) and shines from the start.
+    rain.fog_mode = FogMode::Linear;
+    rain.fog_start = 12;
+    rain.fog_end = 230;
+    rain.surfaces = {{city_looks.asphalt, city_looks.asphalt->color, {0.35f, 0.37f, 0.4f, 1}},
+                     {city_looks.sidewalk, city_looks.sidewalk->color, {0.12f, 0.12f, 0.13f, 1}}};
     lighting.set_look(manager.rainsky, rain);
 
     SkyLook snow;

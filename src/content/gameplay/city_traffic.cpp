@@ -1,5 +1,7 @@
 #include "content/gameplay/city_traffic.h"
 
+#include "level/level_triggers.h"
+
 namespace tg::content {
 
 TrafficLaneGraph traffic_lanes(const CityLayout& city) {
@@ -10,6 +12,16 @@ TrafficLaneGraph traffic_lanes(const CityLayout& city) {
         graph.lanes.push_back({lane.start, lane.end, lane.next, lane.to.col * rows + lane.to.row});
     }
     return graph;
+}
+
+void TrafficCarCollisions::update() {
+    auto* traffic = get_component<TrafficController>();
+    if (!traffic) return;
+    for (TrafficCar* car : traffic->cars()) {
+        if (!car->get_component<CollissionDetection>()) {
+            car->object().add_component<CollissionDetection>();
+        }
+    }
 }
 
 }  // namespace tg::content

@@ -7,6 +7,7 @@
 
 #include "content/gameplay/city_traffic.h"
 #include "content/gameplay/pedestrian_content.h"
+#include "level/level_triggers.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/traffic.h"
@@ -117,7 +118,9 @@ void build_buildings(World& world, Object& env, const CityLayout& city) {
         add_box_triangles(*walls, b.center - b.half_extents, b.center + b.half_extents);
     }
     for (auto& [block, walls] : blocks) {
-        world.create_object("BlockWalls", &buildings).add_component<MeshCollider>().set_mesh(walls);
+        Object& o = world.create_object("BlockWalls", &buildings);
+        o.add_component<MeshCollider>().set_mesh(walls);
+        o.add_component<CollissionDetection>();  // the truck hitting a wall
     }
 }
 
@@ -142,6 +145,9 @@ void build_traffic(World& world, GameManager& manager, const CityLayout& city) {
     Object& traffic = world.create_object("TrafficComponentObject");
     auto& controller = traffic.add_component<TrafficController>();
     controller.settings().budget = world.device().city_load().traffic_budget.value_or(12);
+    // The layer the barriers' closing and the horn zones listen for.
+    controller.settings().car_layer = kBarrierAndHornLayer;
+    traffic.add_component<TrafficCarCollisions>();
     controller.set_lanes(traffic_lanes(city));
     traffic.set_active(false);
     manager.TrafficComponentObject = &controller;

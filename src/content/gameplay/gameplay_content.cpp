@@ -4,9 +4,8 @@
 #include "platform/data_dir.h"
 
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
+#include "content/data/instructions.h"
 #include "content/gameplay/level_props.h"
 #include "platform/audio.h"
 
@@ -19,29 +18,6 @@ class GameplayContentHolder : public System {
     static constexpr SystemSlot kSlot = SystemSlot::state;
     GameplayContent content;
 };
-
-struct Instruction {
-    std::string text;
-    std::string clip;
-};
-
-std::vector<Instruction> load_instructions(Log& log) {
-    std::vector<Instruction> out;
-    auto path = tg::data_dir() / "levels" / "instructions.json";
-    std::ifstream in(path);
-    try {
-        nlohmann::json j = nlohmann::json::parse(in);
-        for (const auto& entry : j.at("instructions")) {
-            auto level = entry.at("level").get<int>();
-            if (level < 0) continue;
-            if (out.size() <= static_cast<std::size_t>(level)) out.resize(level + 1);
-            out[level] = {entry.at("text").get<std::string>(), entry.at("clip").get<std::string>()};
-        }
-    } catch (const std::exception& e) {
-        log.error(std::string("instructions: cannot read ") + path.string() + ": " + e.what());
-    }
-    return out;
-}
 
 void fill_asset_record(World& world, GameplayContent& c) {
     auto& data = *c.data;
@@ -61,7 +37,9 @@ void fill_asset_record(World& world, GameplayContent& c) {
     const auto trailer0 = level_trailer_template(TrailerKind::ForTruck0);
     const auto trailer1 = level_trailer_template(TrailerKind::ForTruck1);
     const auto trailer = level_trailer_template(TrailerKind::ForOthers);
-    auto instructions = load_instructions(world.log());
+    InstructionsResult read = load_instructions(default_instructions_path());
+    if (!read.error.empty()) world.log().alert(read.error);
+    const std::vector<Instruction>& instructions = read.instructions;
     AudioSystem& audio = AudioSystem::of(world);
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
         LevelsData level;
@@ -84,7 +62,7 @@ GameplayContent read_content(World& world) {
     TrucksResult trucks = load_trucks(default_trucks_path());
     c.error = !levels.error.empty() ? levels.error : trucks.error;
     if (!c.error.empty()) {
-        world.log().error(c.error);
+        world.log().alert(c.error);  // nothing can be driven: the player must hear why
         c.city_ = std::make_shared<CityLayout>();
         return c;
     }

@@ -1,7 +1,10 @@
 #include "content/gameplay/gameplay_scene.h"
 
 #include "content/gameplay/gameplay_panels.h"
+#include "content/gameplay/minimap_content.h"
 #include "content/gameplay/scene_parts.h"
+#include "content/gameplay/weather_cycle.h"
+#include "content/gameplay/world_props.h"
 #include "content/shared/panels.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
@@ -36,8 +39,10 @@ void build_gameplay_scene(World& world) {
     manager.GameplayData = &gameplay;
     manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);
     manager.snowy = &build_precipitation(world, "snowy", *manager.DrivingCameraObject(), true);
+    build_weather_cycle(world, manager, city_looks);
 
     build_traffic(world, manager, c.city());
+    build_world_props(world, *manager.EnvironmentObject, c.city());
     Object& levels = world.create_object("Levels");
     Object& spawns = world.create_object("SpawnPoints");
     Object& cutscenes = world.create_object("CutScenes");
@@ -46,6 +51,10 @@ void build_gameplay_scene(World& world) {
         build_level(world, manager, i, c, looks, levels, spawns);
         build_start_cutscene(world, manager, i, c, cutscenes, canvas);
         build_end_cutscene(world, manager, i, c, cutscenes);
+    }
+    const auto selected = static_cast<std::size_t>(world.prefs().get_int("SelectedLevel"));
+    for (auto* legs : {&manager.startPath, &manager.endPath}) {
+        if (selected < legs->size() && (*legs)[selected]) prepare_route_line(*(*legs)[selected]);
     }
     auto& pilot = world.create_object("Autopilot").add_component<Autopilot>();
     pilot.junctionHalfSize = c.city_settings.road / 2;

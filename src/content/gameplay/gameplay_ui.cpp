@@ -1,4 +1,5 @@
 // The gameplay scene's panel manager, the HUD's object and the pause and results panels.
+#include "content/shared/links.h"
 #include "content/shared/panels.h"
 #include "content/shared/ui_builders.h"
 
@@ -7,7 +8,7 @@ namespace tg::content {
 UiManager& build_gameplay_ui(World& world) {
     Object& manager_object = world.create_object("UiManager");
     auto& manager = manager_object.add_component<UiManager>();
-    manager.RateUsLink = kStoreRatingLink;
+    manager.RateUsLink = load_game_links(world.log()).store_rating;
 
     Object& canvas = make_canvas(world, "Canvas");
     Object& hud = make_stretched(world, "GamePlayCanvas", canvas);

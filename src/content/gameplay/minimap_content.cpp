@@ -227,4 +227,8 @@ Object& build_route_line(World& world, std::string name, Object& parent, const C
     return o;
 }
 
+void prepare_route_line(Object& route_line) {
+    if (auto* streets = route_line.get_component<NavMeshSurface>()) streets->ensure_built();
+}
+
 }  // namespace tg::content

@@ -68,6 +68,10 @@ Object& build_route_line(World& world, std::string name, Object& parent, const C
                          const std::vector<Crossing>& route, Object* target, Color colour,
                          const MaterialPtr& restyle);
 
+// Builds the streets a route line finds its way on now (while the scene loads), not in the
+// frame the line first appears.
+void prepare_route_line(Object& route_line);
+
 // The look of the route lines once restyled: chevrons that flow towards the target.
 MaterialPtr route_line_material();
 

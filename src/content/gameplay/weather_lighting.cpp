@@ -45,7 +45,10 @@ void WeatherLighting::awake() {
     const RenderSettings& render = RenderSettings::of(world());
     day_.fog = render.fog;
     day_.fog_color = render.fog_color;
+    day_.fog_mode = render.fog_mode;
     day_.fog_density = render.fog_density;
+    day_.fog_start = render.fog_start_distance;
+    day_.fog_end = render.fog_end_distance;
     day_.street_lamps = false;
 }
 
@@ -62,7 +65,10 @@ void WeatherLighting::on_destroy() {
     RenderSettings& render = RenderSettings::of(world());
     render.fog = day_.fog;
     render.fog_color = day_.fog_color;
+    render.fog_mode = day_.fog_mode;
     render.fog_density = day_.fog_density;
+    render.fog_start_distance = day_.fog_start;
+    render.fog_end_distance = day_.fog_end;
 }
 
 int WeatherLighting::look_index(const Material* sky) const {
@@ -80,9 +86,11 @@ void WeatherLighting::apply(const SkyLook& look) {
     RenderSettings& render = RenderSettings::of(world());
     render.fog = look.fog;
     if (look.fog) {
-        render.fog_mode = FogMode::ExponentialSquared;
+        render.fog_mode = look.fog_mode;
         render.fog_color = look.fog_color;
         render.fog_density = look.fog_density;
+        render.fog_start_distance = look.fog_start;
+        render.fog_end_distance = look.fog_end;
     }
     for (const Ref<Light>& lamp : lamps) {
         if (Light* l = lamp.get()) l->set_intensity(look.street_lamps ? lamp_intensity : 0);

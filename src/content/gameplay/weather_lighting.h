@@ -26,7 +26,9 @@ struct SkyLook {
     LightShadows sun_shadows = LightShadows::Soft;
     bool fog = false;
     Color fog_color{0.5f, 0.5f, 0.5f, 1};
-    float fog_density = 0.01f;  // exponential squared
+    FogMode fog_mode = FogMode::ExponentialSquared;
+    float fog_density = 0.01f;           // the exponential modes
+    float fog_start = 0, fog_end = 300;  // linear
     bool street_lamps = false;
     std::vector<SurfaceLook> surfaces;
 };

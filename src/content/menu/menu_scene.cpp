@@ -3,10 +3,16 @@
 
 #include "content/shared/panels.h"
 #include "content/shared/ui_builders.h"
+#include "platform/render.h"
+#include "platform/tween.h"
 
 namespace tg::content {
 
 void build_menu_scene(World& world) {
+    // The render settings outlive scenes: the menu starts from its own look, whatever the
+    // level before it left (a night level's ambient light, a tween still on its way there).
+    Tweens::of(world).kill_all(&RenderSettings::of(world));
+    RenderSettings::of(world) = RenderSettings{};
     build_garage_scenery(world);
     build_menu_ui(world);
 }
@@ -14,7 +20,6 @@ void build_menu_scene(World& world) {
 UiManager& build_menu_ui(World& world) {
     Object& manager_object = world.create_object("UiManager");
     auto& manager = manager_object.add_component<UiManager>();
-    manager.RateUsLink = kStoreRatingLink;
 
     Object& canvas = make_canvas(world, "Canvas");
     auto panel = [&](const char* name) -> Ref<Object> { return &make_panel(world, name, canvas); };

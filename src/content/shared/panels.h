@@ -8,10 +8,6 @@
 
 namespace tg::content {
 
-// The game's store page for rating (configuration).
-inline constexpr const char* kStoreRatingLink =
-    "https://play.google.com/store/apps/details?id=com.studio.truckgame";
-
 // Scene 2: the panel manager, the HUD object, pause and results panels.
 UiManager& build_gameplay_ui(World& world);
 

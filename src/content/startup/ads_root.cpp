@@ -49,11 +49,41 @@ void configure_manager(AdmobManager& m, const AdsConfig& c) {
     m._AppOpenAdUnit = c.app_open;
 }
 
+// A caption that lets presses through to its button.
+void add_caption(World& world, Object& button, const std::string& words, float size) {
+    Object& caption = ui_object(world, "Text", button);
+    caption.get_component<RectTransform>()->stretch();
+    Text& c = caption.add_component<Text>();
+    c.set_text(words);
+    c.set_font_size(size);
+    c.set_alignment(TextAlignment::MiddleCenter);
+    c.set_raycast_target(false);
+}
+
+// The tab that opens and closes the test panel's column.
+void build_test_panel_tab(World& world, Object& panel, Object& column) {
+    Object& tab = ui_object(world, "ShowHide", panel);
+    auto* r = tab.get_component<RectTransform>();
+    r->set_anchors({1, 1}, {1, 1});
+    r->set_pivot({1, 1});
+    r->set_anchored_position({-24, -200});
+    r->set_size({200, 72});
+    tab.add_component<Image>().set_color(Color::rgba8(60, 90, 140, 220));
+    add_caption(world, tab, "Ad tests", 28);
+    Ref<Object> buttons(&column);
+    tab.add_component<Button>().on_click.add([buttons] {
+        if (Object* b = buttons.get()) b->set_active(!b->active_self());
+    });
+}
+
 // The countdown panel: a card in the middle of the screen with the seconds left as a big
 // number or as a filling bar under its title band.
 void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
-    ui.BlackBackgroundImageForBanners =
+    // Only a backdrop behind the ad: presses go to the ad's own screen or to the game.
+    Object& banner_backdrop =
         backdrop(world, "BlackBackgroundImageForBanners", canvas, Color::black());
+    banner_backdrop.get_component<Image>()->set_raycast_target(false);
+    ui.BlackBackgroundImageForBanners = banner_backdrop;
     ui._FullScreenBackGround =
         backdrop(world, "_FullScreenBackGround", canvas, Color::rgba8(0, 0, 0, 200));
 
@@ -103,17 +133,22 @@ void build_countdown_panel(World& world, Object& canvas, _loadingAdStuff& ui) {
     ui.Loading_Bar = slider;
 }
 
-// The ad test panel, on the left edge of debug runs (--ads-debug): one button per operation.
+// The ad test panel of debug runs (--ads-debug): one button per operation in a column on the
+// left edge, where the driving controls are, so it comes folded away behind a small tab at the
+// top right, below the top banner and above the gears, which opens and closes it.
 void build_test_panel(World& world, Object& canvas, bool debug) {
     Object& panel = ui_object(world, "Testingads", canvas, false);
-    auto* rect = panel.get_component<RectTransform>();
+    panel.get_component<RectTransform>()->stretch();
+    Testingads& testing = panel.add_component<Testingads>();
+
+    Object& column = ui_object(world, "Buttons", panel, false);
+    auto* rect = column.get_component<RectTransform>();
     rect->set_anchors({0, 0}, {0, 1});
     rect->set_pivot({0, 0.5f});
     rect->set_anchored_position({0, 0});
     rect->set_size_delta({420, 0});
-    Testingads& testing = panel.add_component<Testingads>();
 
-    Object& label = ui_object(world, "adstext", panel);
+    Object& label = ui_object(world, "adstext", column);
     label.get_component<RectTransform>()->set_anchors({0.5f, 1}, {0.5f, 1});
     label.get_component<RectTransform>()->set_anchored_position({0, -40});
     label.get_component<RectTransform>()->set_size({400, 60});
@@ -143,7 +178,7 @@ void build_test_panel(World& world, Object& canvas, bool debug) {
     };
     float y = -110;
     for (const auto& [name, operation] : buttons) {
-        Object& b = ui_object(world, name, panel);
+        Object& b = ui_object(world, name, column);
         auto* r = b.get_component<RectTransform>();
         r->set_anchors({0.5f, 1}, {0.5f, 1});
         r->set_anchored_position({0, y});
@@ -153,18 +188,12 @@ void build_test_panel(World& world, Object& canvas, bool debug) {
         b.add_component<Button>().on_click.add([t, call] {
             if (Testingads* x = t.get()) call(*x);
         });
-        Object& caption = ui_object(world, "Text", b);
-        caption.get_component<RectTransform>()->stretch();
-        Text& c = caption.add_component<Text>();
-        c.set_text(name);
-        c.set_font_size(24);
-        c.set_alignment(TextAlignment::MiddleCenter);
-        c.set_raycast_target(false);
+        add_caption(world, b, name, 24);
         y -= 64;
     }
+    build_test_panel_tab(world, panel, column);
     panel.set_active(debug);
 }
-
 void configure_facade(AdsController& f, const AdsConfig& c, const AdsLaunchSwitches* switches) {
     f.TestMode = switches && switches->test_mode ? *switches->test_mode : c.TestMode;
     f.DebugMode = c.DebugMode || (switches && switches->debug_mode);

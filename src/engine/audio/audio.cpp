@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
+
+#include "engine/audio/clip_manifest.h"
+#include "platform/file_io.h"
 
 namespace tg {
 
 namespace {
+
+constexpr std::size_t kMaxManifestBytes = 1u << 20;
 
 std::filesystem::path audio_dir() {
     return tg::data_dir() / "audio";
@@ -115,17 +118,25 @@ void AudioSystem::record(AudioLogEntry entry) {
 void AudioSystem::load_manifest() {
     manifest_loaded_ = true;
     const auto file = audio_dir() / "clips.json";
-    std::ifstream in(file);
-    if (!in) return;  // no generated audio: every clip takes its authored length
-    try {
-        nlohmann::json json = nlohmann::json::parse(in);
-        for (const auto& [name, clip] : json.at("clips").items()) {
-            manifest_[name] = {(audio_dir() / clip.at("file").get<std::string>()).string(),
-                               clip.at("length").get<double>()};
+    std::string text;
+    std::string error;
+    switch (read_content_file_following_links(file, kMaxManifestBytes, text, error)) {
+        case FileReadStatus::Missing:
+            return;  // no generated audio: every clip takes its authored length
+        case FileReadStatus::Failed:
+            break;
+        case FileReadStatus::Read: {
+            ClipManifest manifest = parse_clip_manifest(text);
+            error = manifest.error;
+            for (auto& [name, clip] : manifest.clips) {
+                manifest_[name] = {(audio_dir() / clip.file).string(), clip.length};
+            }
+            break;
         }
-    } catch (const std::exception& e) {
+    }
+    if (!error.empty()) {
         manifest_.clear();
-        world_.log().error("Audio: " + file.string() + " cannot be read (" + e.what() +
+        world_.log().error("Audio: " + file.string() + " cannot be read (" + error +
                            "); clips use their authored lengths");
     }
 }

@@ -57,8 +57,47 @@ void NavMeshSurface::awake() {
     ensure_built();
 }
 
+namespace {
+
+nav::NavConfig config_of(const NavSurfaceSettings& settings) {
+    nav::NavConfig config;
+    config.agent_radius = settings.agent_radius;
+    config.agent_height = settings.agent_height;
+    config.agent_climb = settings.agent_climb;
+    config.max_slope_deg = settings.max_slope_deg;
+    config.cell_size = settings.cell_size;
+    config.cell_height = settings.cell_height;
+    return config;
+}
+
+bool same_config(const nav::NavConfig& a, const nav::NavConfig& b) {
+    return a.agent_radius == b.agent_radius && a.agent_height == b.agent_height &&
+           a.agent_climb == b.agent_climb && a.max_slope_deg == b.max_slope_deg &&
+           a.cell_size == b.cell_size && a.cell_height == b.cell_height;
+}
+
+bool same_input(const nav::NavBuildInput& a, const nav::NavBuildInput& b) {
+    auto same_box = [](const nav::NavBox& x, const nav::NavBox& y) {
+        return x.min == y.min && x.max == y.max;
+    };
+    return a.vertices == b.vertices && a.indices == b.indices &&
+           std::equal(a.removed.begin(), a.removed.end(), b.removed.begin(), b.removed.end(),
+                      same_box);
+}
+
+}  // namespace
+
 void NavMeshSurface::ensure_built() {
-    if (changed_) build();
+    if (!changed_) return;
+    NavigationSystem& system = NavigationSystem::of(world());
+    const nav::NavConfig config = config_of(settings_);
+    if (auto cached = system.cached_mesh(input_->geometry, config)) {
+        changed_ = false;
+        ++generation_;
+        std::string error;
+        if (take_mesh(std::move(cached), &error)) return;
+    }
+    build();
 }
 
 bool NavMeshSurface::build() {
@@ -66,23 +105,22 @@ bool NavMeshSurface::build() {
     ++generation_;
     crowd_.reset();
     mesh_.reset();
-    nav::NavConfig config;
-    config.agent_radius = settings_.agent_radius;
-    config.agent_height = settings_.agent_height;
-    config.agent_climb = settings_.agent_climb;
-    config.max_slope_deg = settings_.max_slope_deg;
-    config.cell_size = settings_.cell_size;
-    config.cell_height = settings_.cell_height;
+    const nav::NavConfig config = config_of(settings_);
     std::string error;
-    mesh_ = nav::NavMesh::build(input_->geometry, config, &error);
-    if (mesh_) crowd_ = nav::Crowd::create(*mesh_, settings_.max_agents, 1.0f, &error);
-    if (!mesh_ || !crowd_) {
-        crowd_.reset();
-        mesh_.reset();
-        log().error("Navigation mesh of " + name() + " was not built: " + error);
-        return false;
+    std::shared_ptr<const nav::NavMesh> built =
+        nav::NavMesh::build(input_->geometry, config, &error);
+    if (built && take_mesh(built, &error)) {
+        NavigationSystem::of(world()).keep_mesh(input_->geometry, config, std::move(built));
+        return true;
     }
-    return true;
+    log().error("Navigation mesh of " + name() + " was not built: " + error);
+    return false;
+}
+
+bool NavMeshSurface::take_mesh(std::shared_ptr<const nav::NavMesh> mesh, std::string* error) {
+    crowd_ = nav::Crowd::create(*mesh, settings_.max_agents, 1.0f, error);
+    mesh_ = crowd_ ? std::move(mesh) : nullptr;
+    return crowd_ != nullptr;
 }
 
 int NavMeshSurface::polygon_count() const {
@@ -250,6 +288,23 @@ NavigationSystem& NavigationSystem::of(World& world) {
     return world.add_system<NavigationSystem>();
 }
 
+std::shared_ptr<const nav::NavMesh> NavigationSystem::cached_mesh(
+    const nav::NavBuildInput& input, const nav::NavConfig& config) const {
+    for (const CachedMesh& c : cache_) {
+        if (same_config(c.config, config) && same_input(c.input, input)) return c.mesh;
+    }
+    return nullptr;
+}
+
+void NavigationSystem::keep_mesh(const nav::NavBuildInput& input, const nav::NavConfig& config,
+                                 std::shared_ptr<const nav::NavMesh> mesh) {
+    std::erase_if(cache_, [&](const CachedMesh& c) {
+        return same_config(c.config, config) && same_input(c.input, input);
+    });
+    if (cache_.size() >= kCachedMeshes) cache_.erase(cache_.begin());
+    cache_.push_back({input, config, std::move(mesh)});
+}
+
 NavMeshSurface* NavigationSystem::active_surface() const {
     std::erase_if(surfaces_, [](const Ref<NavMeshSurface>& r) { return !r; });
     for (const auto& r : surfaces_) {
@@ -264,7 +319,8 @@ NavMeshSurface* NavigationSystem::active_surface() const {
 void NavigationSystem::physics_step(World&, float dt) {
     std::erase_if(agents_, [](const Ref<NavMeshAgent>& r) { return !r; });
     NavMeshSurface* surface = active_surface();
-    std::vector<NavMeshAgent*> moving;
+    std::vector<NavMeshAgent*>& moving = moving_;
+    moving.clear();
     for (const auto& r : agents_) {
         NavMeshAgent* agent = r.get();
         if (!agent->is_active_and_enabled()) continue;

@@ -2,8 +2,10 @@
 // Moves the navigation agents of a world: on every fixed step each enabled agent joins the
 // active surface's crowd (or moves to a new surface), the crowd advances one step, and every
 // agent's object takes its new pose.
+#include <memory>
 #include <vector>
 
+#include "engine/nav/nav_mesh.h"
 #include "platform/nav.h"
 #include "platform/ref.h"
 #include "platform/world.h"
@@ -21,9 +23,25 @@ class NavigationSystem : public System {
 
     void physics_step(World& world, float dt) override;
 
+    // Meshes this world built lately, for surfaces that are given the same ground again: the
+    // city's at every load of the gameplay scene, a route line's each time its level is played.
+    std::shared_ptr<const nav::NavMesh> cached_mesh(const nav::NavBuildInput& input,
+                                                    const nav::NavConfig& config) const;
+    void keep_mesh(const nav::NavBuildInput& input, const nav::NavConfig& config,
+                   std::shared_ptr<const nav::NavMesh> mesh);
+    static constexpr std::size_t kCachedMeshes = 16;
+
   private:
+    struct CachedMesh {
+        nav::NavBuildInput input;
+        nav::NavConfig config;
+        std::shared_ptr<const nav::NavMesh> mesh;
+    };
     mutable std::vector<Ref<NavMeshSurface>> surfaces_;
     std::vector<Ref<NavMeshAgent>> agents_;
+    std::vector<NavMeshAgent*>
+        moving_;                     // this step's agents on the mesh, kept to spare allocations
+    std::vector<CachedMesh> cache_;  // the most recently used last
 };
 
 }  // namespace tg

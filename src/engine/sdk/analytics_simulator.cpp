@@ -1,7 +1,8 @@
 #include "engine/sdk/analytics_simulator.h"
 
+#include "platform/file_io.h"
+
 #include <cmath>
-#include <fstream>
 
 namespace tg::sdk {
 
@@ -19,15 +20,22 @@ void AnalyticsRecord::set_data_dir(const std::filesystem::path& dir) {
 }
 
 void AnalyticsRecord::write(const Line& line) {
+    if (lines_.size() >= kKeptLines) {
+        // The oldest half goes at once, so that a long session costs no copying per event.
+        lines_.erase(lines_.begin(), lines_.begin() + kKeptLines / 2);
+        dropped_lines_ += kKeptLines / 2;
+    }
     lines_.push_back(line);
     if (sink_) sink_(line);
     if (file_.empty()) return;
-    std::ofstream out(file_, std::ios::app);
-    out << line.dump() << '\n';
-    out.flush();
-    if (!out && !reported_failure_) {
+    // One write per line: a line is never interleaved with another or split by a crash
+    // between two writes.
+    std::string error;
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    if (!append_to_regular_file(file_, text, error) && !reported_failure_) {
         reported_failure_ = true;
-        log_.error("Could not append analytics events to " + file_.string());
+        log_.error("Could not append analytics events to " + file_.string() + ": " + error);
     }
 }
 

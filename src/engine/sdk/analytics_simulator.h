@@ -5,6 +5,7 @@
 //   {"sdk":"analytics","time":12.5,"event":"ad_impression","parameters":{"ad_platform":...}}
 //   {"sdk":"ad-events","time":12.5,"action":"show","ad_type":"interstitial",
 //    "ad_sdk":"ADMOB","placement":"ca-app-pub-..."}
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +26,10 @@ class AnalyticsRecord {
     using Line = nlohmann::ordered_json;
     using Sink = std::function<void(const Line&)>;
 
+    // Lines kept in memory for tests and the script driver; older ones are dropped (the file
+    // keeps every line).
+    static constexpr std::size_t kKeptLines = 20000;
+
     explicit AnalyticsRecord(Log& log) : log_(log) {}
 
     void set_data_dir(const std::filesystem::path& dir);
@@ -32,12 +37,14 @@ class AnalyticsRecord {
     void set_sink(Sink sink) { sink_ = std::move(sink); }
     void write(const Line& line);
     const std::vector<Line>& lines() const { return lines_; }
+    std::size_t dropped_lines() const { return dropped_lines_; }
 
   private:
     Log& log_;
     std::filesystem::path file_;
     Sink sink_;
     std::vector<Line> lines_;
+    std::size_t dropped_lines_ = 0;
     bool reported_failure_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/sdk/consent_simulator.h"
 
-#include <fstream>
+#include "platform/file_io.h"
+
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -103,23 +104,30 @@ void ConsentSimulator::set_data_dir(const std::filesystem::path& dir) {
 void ConsentSimulator::remember() {
     if (file_.empty()) return;
     nlohmann::json j = {{"status", to_string(status_)}};
-    std::ofstream out(file_, std::ios::trunc);
-    out << j.dump() << '\n';
-    if (!out) world_.log().error("Could not store the consent answer in " + file_.string());
+    std::string error;
+    if (!write_file_atomically(file_, j.dump() + "\n", error)) {
+        world_.log().error("Could not store the consent answer in " + file_.string() + ": " +
+                           error);
+    }
 }
 
 void ConsentSimulator::recall() {
     if (file_.empty()) return;
-    std::ifstream in(file_);
-    if (!in) return;  // nothing answered yet
-    auto j = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    std::string error;
+    const FileReadStatus read = read_regular_file(file_, kMaxFileBytes, text, error);
+    if (read == FileReadStatus::Missing) return;  // nothing answered yet
     std::optional<ConsentStatus> status;
-    if (j.is_object() && j.contains("status") && j["status"].is_string()) {
-        status = status_from_string(j["status"].get<std::string>());
+    if (read == FileReadStatus::Read) {
+        auto j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_object() && j.contains("status") && j["status"].is_string()) {
+            status = status_from_string(j["status"].get<std::string>());
+        }
+        error = "not a stored answer";
     }
     if (!status) {
-        world_.log().error("The stored consent answer in " + file_.string() +
-                           " is unreadable; consent will be asked again");
+        world_.log().error("The stored consent answer in " + file_.string() + " is unreadable (" +
+                           error + "); consent will be asked again");
         return;
     }
     status_ = *status;

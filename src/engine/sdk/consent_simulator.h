@@ -3,6 +3,7 @@
 // (consent.json), so a second launch asks nothing. A form is required inside the European
 // Economic Area (the device's region, or the debug geography of the request); the simulated
 // player answers it after `form_time`.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,9 @@ namespace tg::sdk {
 
 class ConsentSimulator final : public ConsentSdk {
   public:
+    // The answer is one short line; a larger file is not one.
+    static constexpr std::size_t kMaxFileBytes = 4096;
+
     ConsentSimulator(World& world, ConsentSimSettings settings);
     ~ConsentSimulator() override;
 

@@ -157,7 +157,9 @@ std::vector<TrafficCar*> TrafficController::cars() const {
 }
 
 int TrafficController::car_count() const {
-    return static_cast<int>(cars().size());
+    return static_cast<int>(std::count_if(cars_.begin(), cars_.end(), [](const Ref<TrafficCar>& c) {
+        return c && !c->object().destroy_pending();
+    }));
 }
 
 // ---- cars -----------------------------------------------------------------------------------
@@ -184,7 +186,8 @@ TrafficCar* TrafficController::make_car(int lane, float along) {
     box.set_size(size);
     box.set_center({0, size.y / 2, 0});
     auto& mesh = o.add_component<MeshRenderer>();
-    mesh.set_model("car", Bounds{{0, size.y / 2, 0}, size / 2});
+    // Four kinds of car take turns (data/models/car0.glb ... car3.glb).
+    mesh.set_model("car" + std::to_string(serial % 4), Bounds{{0, size.y / 2, 0}, size / 2});
     auto paint = std::make_shared<Material>("TrafficCar");
     paint->color = kCarColors[serial % std::size(kCarColors)];
     mesh.set_material(paint);
@@ -287,15 +290,18 @@ void TrafficController::spawn_round() {
 void TrafficController::fixed_update() {
     if (!impl_) return;
     prune();
-    for (TrafficCar* car : cars()) {
-        if (far_from_player(*car)) remove_car(*car);
+    for (std::size_t i = 0; i < cars_.size(); ++i) {
+        TrafficCar* car = cars_[i].get();
+        if (car && !car->object().destroy_pending() && far_from_player(*car)) remove_car(*car);
     }
     prune();
     if (player()) spawn_round();
     const float dt = time().delta_time();
     if (dt <= 0) return;
     impl_->views.clear();
-    for (TrafficCar* car : cars()) {
+    for (const Ref<TrafficCar>& ref : cars_) {
+        TrafficCar* car = ref.get();
+        if (!car || car->object().destroy_pending()) continue;
         const Transform& t = car->transform();
         impl_->views.push_back({car, t.position(), flat(t.forward()).normalized()});
     }

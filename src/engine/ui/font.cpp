@@ -5,9 +5,10 @@
 #include <stb_truetype.h>
 
 #include <array>
-#include <fstream>
 #include <unordered_map>
 
+#include "engine/font_check.h"
+#include "platform/file_io.h"
 #include "platform/ui.h"
 
 namespace tg {
@@ -43,22 +44,24 @@ struct Font::Impl {
 };
 
 std::shared_ptr<const Font> Font::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open the font file " + file.string();
+    std::string bytes;
+    std::string why;
+    const FileReadStatus read = read_regular_file(file, kMaxFontBytes, bytes, why);
+    if (read != FileReadStatus::Read) {
+        error = "cannot open the font file " + file.string() +
+                (read == FileReadStatus::Missing ? "" : ": " + why);
+        return nullptr;
+    }
+    if (bytes.empty()) {
+        error = "the font file " + file.string() + " is empty";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<std::streamoff>(in.tellg());
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        impl->data.resize(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char*>(impl->data.data()), size);
-        if (!in) impl->data.clear();
-    }
-    if (impl->data.empty()) {
-        error = "the font file " + file.string() + " is empty";
+    impl->data.assign(bytes.begin(), bytes.end());
+    const std::string problem = truetype_problem(impl->data.data(), impl->data.size());
+    if (!problem.empty()) {
+        error =
+            "the font file " + file.string() + " is not a usable TrueType font (" + problem + ")";
         return nullptr;
     }
     int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);

@@ -1,6 +1,9 @@
 #include "engine/window/font_atlas.h"
 #include "platform/data_dir.h"
 
+#include "engine/font_check.h"
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -93,13 +96,13 @@ std::string FontAtlas::default_font_path() {
 }
 
 bool FontAtlas::load(const std::string& ttf_path, std::string* error) {
-    std::ifstream in(ttf_path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open font " + ttf_path;
+    std::string contents;
+    std::string why;
+    if (read_regular_file(ttf_path, kMaxFontBytes, contents, why) != FileReadStatus::Read) {
+        if (error) *error = "cannot open font " + ttf_path + (why.empty() ? "" : ": " + why);
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes(contents.begin(), contents.end());
     if (!load_from_memory(std::move(bytes), error)) {
         if (error) *error += ": " + ttf_path;
         return false;
@@ -110,8 +113,12 @@ bool FontAtlas::load(const std::string& ttf_path, std::string* error) {
 bool FontAtlas::load_from_memory(std::vector<unsigned char> bytes, std::string* error) {
     auto impl = std::make_unique<Impl>();
     impl->ttf = std::move(bytes);
-    const int offset =
-        impl->ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0);
+    const std::string problem = truetype_problem(impl->ttf.data(), impl->ttf.size());
+    if (!problem.empty()) {
+        if (error) *error = "not a usable TrueType font (" + problem + ")";
+        return false;
+    }
+    const int offset = stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&impl->info, impl->ttf.data(), offset)) {
         if (error) *error = "not a TrueType font";
         return false;

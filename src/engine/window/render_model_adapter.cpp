@@ -1,9 +1,11 @@
 #include "engine/window/render_model_adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/window/mesh_library.h"
+#include "platform/data_dir.h"
 #include "platform/fx.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -106,7 +108,9 @@ Mat4 world_matrix(const Transform& transform) {
 
 RenderModelAdapter::RenderModelAdapter(Renderer& renderer,
                                        std::vector<std::filesystem::path> image_folders)
-    : renderer_(renderer), image_folders_(std::move(image_folders)) {}
+    : renderer_(renderer),
+      image_folders_(std::move(image_folders)),
+      models_(tg::data_dir() / "models") {}
 
 void RenderModelAdapter::fill(World& world, DrawList& list, float real_time) {
     log_ = &world.log();
@@ -219,9 +223,11 @@ void RenderModelAdapter::add_cameras(World& world, DrawList& list, float real_ti
 
 void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) {
     MeshDraw draw;
-    draw.mesh = renderer_.mesh(mesh_kind_for(renderer));
     draw.world = world_matrix(renderer.transform());
-    if (renderer.kind() == PrimitiveKind::Model && !mesh_kind_from_name(renderer.model())) {
+    std::optional<MeshId> model;
+    if (renderer.kind() == PrimitiveKind::Model) model = model_mesh(renderer.model());
+    draw.mesh = model ? *model : renderer_.mesh(mesh_kind_for(renderer));
+    if (renderer.kind() == PrimitiveKind::Model && !model) {
         // A model we have no mesh for shows as its bounding box.
         const Bounds b = renderer.local_bounds();
         draw.world = draw.world * Mat4::translation(b.center) * Mat4::scaling(b.size());
@@ -230,6 +236,25 @@ void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) 
     draw.layer = static_cast<std::uint32_t>(renderer.object().layer());
     draw.cast_shadows = renderer.cast_shadows();
     list.meshes.push_back(draw);
+}
+
+std::optional<MeshId> RenderModelAdapter::model_mesh(const std::string& name) {
+    if (auto known = model_meshes_.find(name); known != model_meshes_.end()) return known->second;
+    std::optional<MeshId> id;
+    std::string error;
+    const LoadedModel* file = models_.find(name, &error);
+    if (!file && error.empty()) file = models_.find(name + "0", &error);
+    if (!error.empty() && log_) log_->error(error);
+    if (file) {
+        id = renderer_.upload_mesh(file->mesh);
+    } else {
+        std::string plain = name;
+        while (!plain.empty() && std::isdigit(static_cast<unsigned char>(plain.back())))
+            plain.pop_back();
+        if (auto kind = mesh_kind_from_name(plain)) id = renderer_.mesh(*kind);
+    }
+    model_meshes_.emplace(name, id);
+    return id;
 }
 
 void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) {
@@ -266,7 +291,8 @@ void RenderModelAdapter::add_particles(const ParticleSystem& system, DrawList& l
     batch.layer = static_cast<std::uint32_t>(system.object().layer());
     Color colour = system.start_color();
     if (system.material()) colour = multiply(colour, system.material()->color);
-    batch.particles.reserve(system.particles().size());
+    const bool rain = system.shape() == tg::ParticleShape::Streak;
+    batch.particles.reserve(system.particles().size() * (rain ? kDropsPerRainParticle : 1));
     for (const tg::Particle& p : system.particles()) {
         gl::Particle out;
         out.position = p.position;
@@ -277,9 +303,36 @@ void RenderModelAdapter::add_particles(const ParticleSystem& system, DrawList& l
         // Fade in and out over the first and last fifth of a life.
         float life = std::max(p.lifetime, 1e-3f), t = p.age / life;
         out.color.a *= std::clamp(std::min(t, 1 - t) * 5, 0.0f, 1.0f);
-        batch.particles.push_back(out);
+        if (rain)
+            add_rain_sheet(p, out, batch);
+        else
+            batch.particles.push_back(out);
     }
     list.particles.push_back(std::move(batch));
+}
+
+// A rain particle is a small sheet of drops falling together, as a phone's rain effect draws
+// it: a few hundred particles fill the view with streaks. Each drop keeps its place in the
+// sheet for the particle's life (the places come from where the particle was born).
+void RenderModelAdapter::add_rain_sheet(const tg::Particle& p, const gl::Particle& drop,
+                                        ParticleBatch& batch) {
+    const Vec3 born = p.position - p.velocity * p.age;
+    std::uint32_t h = static_cast<std::uint32_t>(std::lround(born.x * 97.0f)) * 73856093u ^
+                      static_cast<std::uint32_t>(std::lround(born.z * 89.0f)) * 19349663u ^
+                      static_cast<std::uint32_t>(std::lround(born.y * 83.0f)) * 83492791u;
+    h = h * 2654435761u + 0x9e3779b9u;
+    if (h == 0) h = 1;
+    auto next = [&h] {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        return static_cast<float>(h & 0xffffu) / 65535.0f - 0.5f;  // -0.5 .. 0.5
+    };
+    for (int i = 0; i < kDropsPerRainParticle; ++i) {
+        gl::Particle out = drop;
+        if (i > 0) out.position = drop.position + Vec3{next() * 5, next() * 6, next() * 5};
+        batch.particles.push_back(out);
+    }
 }
 
 SurfaceMaterial RenderModelAdapter::material_for(const MaterialPtr& material) {

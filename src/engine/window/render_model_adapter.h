@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/window/draw_list.h"
+#include "engine/window/model_library.h"
 #include "engine/window/renderer.h"
 #include "platform/assets.h"
 
@@ -21,6 +23,7 @@ class Transform;
 class MeshRenderer;
 class LineRenderer;
 class ParticleSystem;
+struct Particle;
 }  // namespace tg
 
 namespace tg::gl {
@@ -37,6 +40,8 @@ Mat4 world_matrix(const Transform& transform);
 
 class RenderModelAdapter {
   public:
+    // Drops drawn for each rain particle (a sheet of rain, see add_rain_sheet).
+    static constexpr int kDropsPerRainParticle = 12;
     RenderModelAdapter(Renderer& renderer, std::vector<std::filesystem::path> image_folders);
 
     // Replaces the 3D part of `list` (everything but its UI) with what `world` shows now.
@@ -61,13 +66,22 @@ class RenderModelAdapter {
     void add_mesh(const MeshRenderer& renderer, DrawList& list);
     void add_line(const LineRenderer& renderer, DrawList& list);
     void add_particles(const ParticleSystem& particles, DrawList& list);
+    static void add_rain_sheet(const tg::Particle& p, const gl::Particle& drop,
+                               ParticleBatch& batch);
     // A halo at every lit point and spot light, so lamps show where they shine from.
     void add_lamp_glows(DrawList& list);
     SurfaceMaterial material_for(const MaterialPtr& material);
     RenderTargetId target_for(const TexturePtr& texture);
 
+    // The mesh a named model draws with: its file in data/models/ (a plain name takes its
+    // first kind: "truck" is truck0.glb), else the shape built in code for the name without
+    // its number; nothing when there is neither.
+    std::optional<MeshId> model_mesh(const std::string& name);
+
     Renderer& renderer_;
     std::vector<std::filesystem::path> image_folders_;
+    ModelLibrary models_;
+    std::map<std::string, std::optional<MeshId>, std::less<>> model_meshes_;
     std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill

@@ -52,6 +52,7 @@ void WindowedFrontend::end_frame() {
     const auto now = static_cast<float>(world_.time().real_time());
     scene_.fill(world_, list_, now);
     ui_.fill(world_, list_, window_->width(), window_->height(), now);
+    if (draw_filter_) draw_filter_(list_);
     window_->draw(list_);
     if (screenshot_path_) {
         screenshot_error_.clear();

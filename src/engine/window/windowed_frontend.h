@@ -9,6 +9,7 @@
 //       frontend->end_frame();  // draws, sounds, presents
 //   }
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ class WindowedFrontend {
     void request_screenshot(std::string path) { screenshot_path_ = std::move(path); }
     const std::string& last_screenshot_error() const { return screenshot_error_; }
 
+    // Runs on each frame's draw list just before it is drawn (the game's quality setting).
+    void set_draw_filter(std::function<void(DrawList&)> filter) {
+        draw_filter_ = std::move(filter);
+    }
+
     bool quit_requested() const { return window_->quit_requested(); }
     WindowBackend& window() { return *window_; }
     WindowInputBridge& input() { return bridge_; }
@@ -69,6 +75,7 @@ class WindowedFrontend {
     std::unique_ptr<MixerAudio> audio_;
     std::string audio_error_;
     DrawList list_;
+    std::function<void(DrawList&)> draw_filter_;
     std::optional<std::string> screenshot_path_;
     std::string screenshot_error_;
 };

@@ -1,0 +1,15 @@
+#pragma once
+// The graphics level the player chose in the settings, applied to what the window draws: low
+// draws no shadows, sees less far and leaves out the mirror views; medium keeps the shadows and
+// the mirrors with a somewhat shorter view; high draws everything. The minimap is always drawn.
+#include "engine/window/draw_list.h"
+#include "settings/game_settings.h"
+
+namespace tg::app {
+
+inline constexpr float kLowDrawDistance = 220;     // metres
+inline constexpr float kMediumDrawDistance = 450;  // metres
+
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list);
+
+}  // namespace tg::app

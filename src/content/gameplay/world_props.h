@@ -1,0 +1,19 @@
+#pragma once
+// Life on the city's corners besides the strolling pedestrians: people who stand, sit, talk or
+// dance where they are, a dog walking its block, a hand cart pushed down a sidewalk, spinning
+// advertising drums, and traffic signals that light only while someone can see them. Smaller
+// devices drop the animals, then the drums, then the people.
+#include "platform/object.h"
+
+namespace tg {
+class GameManager;
+}
+
+namespace tg::content {
+
+class CityLayout;
+
+// Under `parent`; returns the props' root.
+Object& build_world_props(World& world, Object& parent, const CityLayout& city);
+
+}  // namespace tg::content

@@ -1,0 +1,231 @@
+#include "engine/window/model_library.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+// Images are not read here: the models carry colours, and the game's materials their textures.
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <tiny_gltf.h>
+#pragma GCC diagnostic pop
+
+namespace tg::gl {
+
+namespace {
+
+// The file's images are kept undecoded; nothing here draws them.
+bool keep_image(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                const unsigned char*, int, void*) {
+    return true;
+}
+
+Mat4 node_matrix(const tinygltf::Node& node) {
+    Mat4 m;
+    if (node.matrix.size() == 16) {
+        for (int i = 0; i < 16; ++i)
+            m.m[static_cast<std::size_t>(i)] = static_cast<float>(node.matrix[i]);
+        return m;
+    }
+    Vec3 t{}, s{1, 1, 1};
+    Quat r{};
+    if (node.translation.size() == 3)
+        t = {float(node.translation[0]), float(node.translation[1]), float(node.translation[2])};
+    if (node.scale.size() == 3)
+        s = {float(node.scale[0]), float(node.scale[1]), float(node.scale[2])};
+    if (node.rotation.size() == 4)
+        r = {float(node.rotation[0]), float(node.rotation[1]), float(node.rotation[2]),
+             float(node.rotation[3])};
+    return Mat4::trs(t, r, s);
+}
+
+// Element i of a float accessor with `n` components, or false when it does not fit.
+bool read_floats(const tinygltf::Model& model, int accessor_index, std::size_t i, int n,
+                 float* out) {
+    if (accessor_index < 0 || accessor_index >= static_cast<int>(model.accessors.size()))
+        return false;
+    const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(accessor_index)];
+    if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || i >= a.count || a.bufferView < 0)
+        return false;
+    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
+    const tinygltf::Buffer& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
+    const std::size_t stride = view.byteStride ? view.byteStride : sizeof(float) * n;
+    const std::size_t at = view.byteOffset + a.byteOffset + stride * i;
+    if (at + sizeof(float) * n > buffer.data.size()) return false;
+    std::memcpy(out, buffer.data.data() + at, sizeof(float) * n);
+    return true;
+}
+
+bool read_index(const tinygltf::Model& model, const tinygltf::Accessor& a, std::size_t i,
+                std::uint32_t* out) {
+    if (a.bufferView < 0 || i >= a.count) return false;
+    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
+    const tinygltf::Buffer& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
+    const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+    if (size <= 0) return false;
+    const std::size_t stride = view.byteStride ? view.byteStride : static_cast<std::size_t>(size);
+    const std::size_t at = view.byteOffset + a.byteOffset + stride * i;
+    if (at + static_cast<std::size_t>(size) > buffer.data.size()) return false;
+    const unsigned char* p = buffer.data.data() + at;
+    switch (a.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            *out = *p;
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            *out = v;
+            return true;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            std::memcpy(out, p, 4);
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::uint8_t channel(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
+struct Appender {
+    const tinygltf::Model& model;
+    MeshData& mesh;
+    std::string& problem;
+
+    void primitive(const tinygltf::Primitive& p, const Mat4& m) {
+        if (p.mode != TINYGLTF_MODE_TRIANGLES) return;
+        auto pos = p.attributes.find("POSITION");
+        if (pos == p.attributes.end()) return;
+        auto nrm = p.attributes.find("NORMAL");
+        auto uv = p.attributes.find("TEXCOORD_0");
+        std::uint8_t r = 255, g = 255, b = 255, paint = 255;  // fully painted
+        if (p.material >= 0 && p.material < static_cast<int>(model.materials.size())) {
+            const tinygltf::Material& mat = model.materials[static_cast<std::size_t>(p.material)];
+            const auto& c = mat.pbrMetallicRoughness.baseColorFactor;
+            if (mat.name.rfind("Paint", 0) != 0 && c.size() >= 3) {
+                r = channel(c[0]);
+                g = channel(c[1]);
+                b = channel(c[2]);
+                paint = 0;
+            }
+        }
+        const auto nm = m.normal_matrix();
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        const std::size_t count = model.accessors[static_cast<std::size_t>(pos->second)].count;
+        for (std::size_t i = 0; i < count; ++i) {
+            float xyz[3], n[3] = {0, 1, 0}, st[2] = {0, 0};
+            if (!read_floats(model, pos->second, i, 3, xyz)) {
+                problem = "a vertex position lies outside its buffer";
+                return;
+            }
+            if (nrm != p.attributes.end()) read_floats(model, nrm->second, i, 3, n);
+            if (uv != p.attributes.end()) read_floats(model, uv->second, i, 2, st);
+            const Vec3 at = m.transform_point({xyz[0], xyz[1], xyz[2]});
+            Vec3 normal{nm[0] * n[0] + nm[3] * n[1] + nm[6] * n[2],
+                        nm[1] * n[0] + nm[4] * n[1] + nm[7] * n[2],
+                        nm[2] * n[0] + nm[5] * n[1] + nm[8] * n[2]};
+            normal = normal.normalized();
+            mesh.vertices.push_back(
+                {at.x, at.y, at.z, normal.x, normal.y, normal.z, st[0], st[1], r, g, b, paint});
+        }
+        std::vector<std::uint32_t> order;
+        if (p.indices >= 0 && p.indices < static_cast<int>(model.accessors.size())) {
+            const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(p.indices)];
+            order.resize(a.count);
+            for (std::size_t i = 0; i < a.count; ++i)
+                if (!read_index(model, a, i, &order[i]) || order[i] >= count) {
+                    problem = "a triangle index lies outside its buffer or mesh";
+                    return;
+                }
+        } else {
+            order.resize(count);
+            for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+        }
+        for (std::size_t i = 0; i + 2 < order.size(); i += 3) triangle(base, order, i);
+    }
+
+    // Wound so that its face points where its vertices' normals do (the renderer culls by it).
+    void triangle(std::uint32_t base, const std::vector<std::uint32_t>& order, std::size_t i) {
+        std::uint32_t a = base + order[i], b = base + order[i + 1], c = base + order[i + 2];
+        const Vertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
+        const Vec3 pa{va.px, va.py, va.pz}, pb{vb.px, vb.py, vb.pz}, pc{vc.px, vc.py, vc.pz};
+        const Vec3 face = cross(pb - pa, pc - pa);
+        const Vec3 normals{va.nx + vb.nx + vc.nx, va.ny + vb.ny + vc.ny, va.nz + vb.nz + vc.nz};
+        if (dot(face, normals) < 0) std::swap(b, c);
+        mesh.indices.insert(mesh.indices.end(), {a, b, c});
+    }
+
+    void node(int index, const Mat4& parent, int depth, int* meshes) {
+        if (index < 0 || index >= static_cast<int>(model.nodes.size()) || depth > 64) return;
+        const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(index)];
+        const Mat4 m = parent * node_matrix(n);
+        if (n.mesh >= 0 && n.mesh < static_cast<int>(model.meshes.size())) {
+            ++*meshes;
+            for (const tinygltf::Primitive& p :
+                 model.meshes[static_cast<std::size_t>(n.mesh)].primitives)
+                if (problem.empty()) primitive(p, m);
+        }
+        for (int child : n.children) node(child, m, depth + 1, meshes);
+    }
+};
+
+}  // namespace
+
+std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<LoadedModel> {
+        if (error) *error = "model " + file.string() + ": " + why;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return fail("no such file");
+    tinygltf::TinyGLTF reader;
+    reader.SetImageLoader(keep_image, nullptr);
+    tinygltf::Model model;
+    std::string err, warn;
+    if (!reader.LoadBinaryFromFile(&model, &err, &warn, file.string()))
+        return fail(err.empty() ? "not a glTF binary" : err);
+    LoadedModel out;
+    out.materials = static_cast<int>(model.materials.size());
+    out.textures = static_cast<int>(model.textures.size());
+    std::string problem;
+    Appender append{model, out.mesh, problem};
+    const int scene = model.defaultScene >= 0 ? model.defaultScene : 0;
+    if (scene < static_cast<int>(model.scenes.size()))
+        for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes)
+            append.node(n, Mat4::identity(), 0, &out.meshes);
+    if (!problem.empty()) return fail(problem);
+    if (out.mesh.indices.empty()) return fail("no triangles");
+    out.mesh.compute_bounds();
+    return out;
+}
+
+const LoadedModel* ModelLibrary::find(const std::string& name, std::string* error) {
+    auto it = models_.find(name);
+    if (it == models_.end()) {
+        const std::filesystem::path file = folder_ / (name + ".glb");
+        std::error_code ec;
+        std::optional<LoadedModel> loaded;
+        if (std::filesystem::exists(file, ec)) {  // no file: the game draws its own shape
+            std::string why;
+            loaded = load_model(file, &why);
+            if (!loaded && error) *error = why;
+        }
+        it = models_.emplace(name, std::move(loaded)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace tg::gl

@@ -1,0 +1,40 @@
+#pragma once
+// Models made by the game's Blender scripts (assets/models/) and shipped as glTF binaries in
+// data/models/: read once, each into one mesh whose vertex colours carry its materials. A
+// material whose name begins with "Paint" is left for the game's material to colour (truck and
+// car bodies); every other keeps its own base colour (glass, tyres, chrome, lamps).
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/window/mesh_library.h"
+
+namespace tg::gl {
+
+struct LoadedModel {
+    MeshData mesh;
+    int meshes = 0;     // glTF meshes drawn by the file's nodes
+    int materials = 0;  // materials in the file
+    int textures = 0;   // textures in the file
+};
+
+// Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles).
+std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::string* error);
+
+// The models of a folder, by file name without ".glb", read on first use.
+class ModelLibrary {
+  public:
+    explicit ModelLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // The model named so, or nothing when the folder has no such file (silently: the game
+    // draws its own shape then) or the file cannot be read (`error` is set once, the first
+    // time it is asked for).
+    const LoadedModel* find(const std::string& name, std::string* error = nullptr);
+
+  private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::optional<LoadedModel>, std::less<>> models_;
+};
+
+}  // namespace tg::gl

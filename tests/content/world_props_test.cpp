@@ -1,0 +1,115 @@
+// The world around the player in the gameplay scene: the standing people stay where they are,
+// the dog walks its block turning at each corner, the hand cart rolls to the end of its
+// sidewalk with its wheels turning together, the drums spin, signals show their lamps only
+// while in view, and smaller devices drop the props in order. The rain weather's storm
+// reaches the skies.
+#include <gtest/gtest.h>
+
+#include "level/level_fixture.h"
+#include "platform/render.h"
+#include "world/animators.h"
+#include "world/memory_tiers.h"
+#include "world/walkers.h"
+#include "world/weather.h"
+
+namespace tg::test {
+namespace {
+
+class WorldProps : public LevelFixture {
+  protected:
+    Object& find(const char* name) {
+        Object* o = world.find_including_inactive(name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+};
+
+TEST_F(WorldProps, PeopleStandAnimalsWalkTheBlockAndTheCartRollsToItsEnd) {
+    start_level(0);
+    drive_off();
+    std::vector<std::pair<AIMovement*, Vec3>> standers;
+    for (AIMovement* ai : world.find_objects_of_type<AIMovement>())
+        if (ai->object().name().starts_with("Stander"))
+            standers.emplace_back(ai, ai->transform().position());
+    ASSERT_GE(standers.size(), 4u);
+    AIMovement& dog = *find("Dog").get_component<AIMovement>();
+    const Vec3 dog_start = dog.transform().position();
+    Object& cart = find("HandCart");
+    auto* mover = cart.get_component<ObjectMovementScript>();
+    Object& left = find("WheelLeft");
+    Object& right = find("WheelRight");
+
+    run_seconds(30);
+    for (auto& [ai, at] : standers) {
+        EXPECT_TRUE(ai->StopMovement);
+        EXPECT_LT(distance(ai->transform().position(), at), 0.01f) << ai->object().name();
+    }
+    EXPECT_GT(distance(dog.transform().position(), dog_start), 10);
+    EXPECT_NE(dog.currentWaypoint, 0) << "the corners' triggers turn the dog";
+    EXPECT_GE(mover->targetIndex, 1) << "past its first stop";
+    EXPECT_EQ(angle_between(left.transform().rotation(), right.transform().rotation()), 0)
+        << "the far wheel copies the near one";
+    EXPECT_GT(angle_between(left.transform().local_rotation(), Quat{}), 1);
+}
+
+TEST_F(WorldProps, SignalsLightOnlyInViewAndDrumsSpin) {
+    start_level(0);
+    drive_off();
+    run_seconds(1);
+    int lit = 0, dark = 0;
+    for (ObjectVisibilityController* v : world.find_objects_of_type<ObjectVisibilityController>()) {
+        const bool seen = v->get_component<MeshRenderer>()->is_visible();
+        EXPECT_EQ(v->trafficSignal->active_self(), seen);
+        (seen ? lit : dark)++;
+    }
+    EXPECT_GT(lit, 0) << "some signal in the driver's view";
+    EXPECT_GT(dark, 0);
+    auto drums = world.find_objects_of_type<AutoRotater>();
+    ASSERT_FALSE(drums.empty());
+    AutoRotater* drum = drums.front();
+    const Quat before = drum->transform().rotation();
+    run_seconds(1);
+    EXPECT_NEAR(angle_between(before, drum->transform().rotation()), 24, 1);
+}
+
+TEST_F(WorldProps, SmallerDevicesDropAnimalsThenDrumsThenPeople) {
+    struct Case {
+        int memory_mb;
+        bool animals, drums, people;
+    };
+    for (Case c : {Case{16384, true, true, true}, Case{6144, false, true, true},
+                   Case{4096, false, false, true}, Case{2048, false, false, false}}) {
+        SCOPED_TRACE(c.memory_mb);
+        start_level(0);  // the start-up scene's checker, sorted on its first frame
+        world.step();
+        if (auto* checker = DeviceCapabilityChecker::Instance.get()) {
+            // As sorted at start-up on such a device.
+            checker->under8 = false;
+            checker->under6 = c.memory_mb > 4096 && c.memory_mb <= 6144;
+            checker->under4 = c.memory_mb > 2048 && c.memory_mb <= 4096;
+            checker->under2 = c.memory_mb <= 2048;
+        }
+        start_level(0);
+        EXPECT_EQ(find("Animals").active_self(), c.animals);
+        EXPECT_EQ(find("AdDrums").active_self(), c.drums);
+        EXPECT_EQ(find("Standers").active_self(), c.people);
+    }
+}
+
+TEST_F(WorldProps, OnlyTheRainWeatherBringsTheStormAndItStopsTheSkies) {
+    for (int weather : {0, 2}) {
+        SCOPED_TRACE(weather);
+        world.prefs().set_int("SelectedWeather", weather);
+        start_level(0);
+        drive_off();
+        run_seconds(10);
+        auto* rotator = world.find_including_inactive("RainSky")->get_component<MaterialRotator>();
+        EXPECT_EQ(rotator->isRaining, weather == 2);
+        auto* controller = WeatherController::instance.get();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->RainParticles->is_playing(), weather == 2);
+    }
+}
+
+}  // namespace
+}  // namespace tg::test
