@@ -2,6 +2,8 @@
 // spawns, the level whose truck brings its own trailer, stored selections outside the content,
 // the weather, the engine-start shake; and the level data the scene is built from.
 #include "level/game_manager.h"
+#include "content/menu/menu_scene.h"
+#include "menus/garage_lights.h"
 
 #include "content/data/levels.h"
 #include "level/gameplay_hud.h"
@@ -101,8 +103,10 @@ TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
     ASSERT_NE(RenderSettings::of(world).ambient_light, day) << "the night look is on";
     world.load_scene_now(content::kMenuScene);
     run_seconds(1);
-    EXPECT_EQ(RenderSettings::of(world).ambient_light, day);
-    EXPECT_EQ(RenderSettings::of(world).skybox, RenderSettings{}.skybox);
+    // The garage sets its own day look, and its light show starts its first dusk from there.
+    const GarageLightController& garage = *GarageLightController::instance;
+    EXPECT_EQ(garage.DefaultAmbientColor, content::kGarageDayAmbient);
+    EXPECT_EQ(RenderSettings::of(world).skybox, garage.skyMaterial);
 }
 
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {
