@@ -57,6 +57,11 @@ TEST(ModelLibrary, ATruckKeepsItsGlassAndTyresAndTakesThePaintOnItsBody) {
     EXPECT_NEAR(truck->mesh.bounds_max.z, 3.05f, 0.2f);
     EXPECT_NEAR(truck->mesh.bounds_max.x, 1.5f, 0.2f);
     EXPECT_NEAR(truck->mesh.bounds_min.x, -1.5f, 0.2f);
+
+    // Handed over to the GPU's owner, the library keeps no copy.
+    ModelLibrary library(models());
+    EXPECT_TRUE(library.take("truck0"));
+    EXPECT_EQ(library.find("truck0"), nullptr);
 }
 
 TEST(ModelLibrary, AMissingOrBrokenFileIsOneMessageNamingIt) {

@@ -228,4 +228,12 @@ const LoadedModel* ModelLibrary::find(const std::string& name, std::string* erro
     return it->second ? &*it->second : nullptr;
 }
 
+std::optional<LoadedModel> ModelLibrary::take(const std::string& name, std::string* error) {
+    if (!find(name, error)) return std::nullopt;
+    auto it = models_.find(name);
+    std::optional<LoadedModel> out = std::move(it->second);
+    it->second.reset();
+    return out;
+}
+
 }  // namespace tg::gl

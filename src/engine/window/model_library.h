@@ -31,6 +31,9 @@ class ModelLibrary {
     // draws its own shape then) or the file cannot be read (`error` is set once, the first
     // time it is asked for).
     const LoadedModel* find(const std::string& name, std::string* error = nullptr);
+    // The same, handed over: for a caller that uploads the mesh and needs no copy of it here.
+    // Asked again, the name reads as nothing (and says no error again).
+    std::optional<LoadedModel> take(const std::string& name, std::string* error = nullptr);
 
   private:
     std::filesystem::path folder_;

@@ -240,20 +240,27 @@ void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) 
 
 std::optional<MeshId> RenderModelAdapter::model_mesh(const std::string& name) {
     if (auto known = model_meshes_.find(name); known != model_meshes_.end()) return known->second;
-    std::optional<MeshId> id;
-    std::string error;
-    const LoadedModel* file = models_.find(name, &error);
-    if (!file && error.empty()) file = models_.find(name + "0", &error);
-    if (!error.empty() && log_) log_->error(error);
-    if (file) {
-        id = renderer_.upload_mesh(file->mesh);
-    } else {
+    std::optional<MeshId> id = file_mesh(name);
+    if (!id) id = file_mesh(name + "0");
+    if (!id) {
         std::string plain = name;
         while (!plain.empty() && std::isdigit(static_cast<unsigned char>(plain.back())))
             plain.pop_back();
         if (auto kind = mesh_kind_from_name(plain)) id = renderer_.mesh(*kind);
     }
     model_meshes_.emplace(name, id);
+    return id;
+}
+
+std::optional<MeshId> RenderModelAdapter::file_mesh(const std::string& file) {
+    if (auto known = file_meshes_.find(file); known != file_meshes_.end()) return known->second;
+    std::string error;
+    // The CPU copy of the mesh goes once the GPU has it.
+    std::optional<LoadedModel> model = models_.take(file, &error);
+    if (!error.empty() && log_) log_->error(error);
+    std::optional<MeshId> id;
+    if (model) id = renderer_.upload_mesh(model->mesh);
+    file_meshes_.emplace(file, id);
     return id;
 }
 

@@ -77,11 +77,14 @@ class RenderModelAdapter {
     // first kind: "truck" is truck0.glb), else the shape built in code for the name without
     // its number; nothing when there is neither.
     std::optional<MeshId> model_mesh(const std::string& name);
+    // The mesh of data/models/FILE.glb, uploaded once; nothing when there is no such file.
+    std::optional<MeshId> file_mesh(const std::string& file);
 
     Renderer& renderer_;
     std::vector<std::filesystem::path> image_folders_;
     ModelLibrary models_;
     std::map<std::string, std::optional<MeshId>, std::less<>> model_meshes_;
+    std::map<std::string, std::optional<MeshId>, std::less<>> file_meshes_;
     std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill
