@@ -241,8 +241,8 @@ PrefsOpenResult PrefsFile::open(const fs::path& dir_in, Log& log) {
     int lock_fd = open_lock_file_at(dir_fd, kLockFileName, lock_error);
     if (lock_fd < 0) {
         const std::string& error = lock_error;
-        result.message = "Cannot create the lock file in the data directory " + dir.string() +
-                         ": " + error + ".";
+        result.message = std::string("Cannot use the lock file ") + kLockFileName +
+                         " in the data directory " + dir.string() + ": " + error + ".";
         close_fd(dir_fd);
         return result;
     }

@@ -6,13 +6,10 @@
 #include <filesystem>
 
 #include "engine/audio/clip_manifest.h"
-#include "platform/file_io.h"
 
 namespace tg {
 
 namespace {
-
-constexpr std::size_t kMaxManifestBytes = 1u << 20;
 
 std::filesystem::path audio_dir() {
     return tg::data_dir() / "audio";
@@ -118,26 +115,14 @@ void AudioSystem::record(AudioLogEntry entry) {
 void AudioSystem::load_manifest() {
     manifest_loaded_ = true;
     const auto file = audio_dir() / "clips.json";
-    std::string text;
-    std::string error;
-    switch (read_content_file_following_links(file, kMaxManifestBytes, text, error)) {
-        case FileReadStatus::Missing:
-            return;  // no generated audio: every clip takes its authored length
-        case FileReadStatus::Failed:
-            break;
-        case FileReadStatus::Read: {
-            ClipManifest manifest = parse_clip_manifest(text);
-            error = manifest.error;
-            for (auto& [name, clip] : manifest.clips) {
-                manifest_[name] = {(audio_dir() / clip.file).string(), clip.length};
-            }
-            break;
-        }
-    }
-    if (!error.empty()) {
-        manifest_.clear();
-        world_.log().error("Audio: " + file.string() + " cannot be read (" + error +
+    ClipManifest manifest = load_clip_manifest(file);
+    if (!manifest.error.empty()) {
+        world_.log().error("Audio: " + file.string() + " cannot be read (" + manifest.error +
                            "); clips use their authored lengths");
+        return;
+    }
+    for (auto& [name, clip] : manifest.clips) {
+        manifest_[name] = {(audio_dir() / clip.file).string(), clip.length};
     }
 }
 

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/file_io.h"
+
 namespace tg {
 
 namespace {
@@ -40,6 +42,20 @@ ClipManifest parse_clip_manifest(std::string_view json_text) {
         return {{}, e.what()};
     }
     return manifest;
+}
+
+ClipManifest load_clip_manifest(const std::filesystem::path& file) {
+    std::string text;
+    std::string error;
+    switch (read_content_file_following_links(file, kMaxManifestBytes, text, error)) {
+        case FileReadStatus::Missing:
+            return {};
+        case FileReadStatus::Failed:
+            return {{}, error};
+        case FileReadStatus::Read:
+            break;
+    }
+    return parse_clip_manifest(text);
 }
 
 }  // namespace tg
