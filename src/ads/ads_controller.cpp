@@ -32,11 +32,43 @@ void AdsController::awake() {
         world().destroy(object());
     }
     if (AdmobManager* m = _admobManager.get()) m->_TestMode = TestMode;
-    if (Instance == this) install_idle_hook();
+    if (Instance == this) {
+        install_idle_hook();
+        link_manager();
+    }
     ShowLoadingBar_Defualt = _LoadingAdStuff.ShowLoadingBar;
     ShowWhenLoaded_Defualt = _LoadingAdStuff.ShowWhenLoaded;
     ShowBackground_Defualt = _LoadingAdStuff.ShowBackground;
     PauseTimeScale_Defualt = _LoadingAdStuff.PauseTimeScale;
+}
+
+// The manager learns the switches and show events from here; it does not know this class.
+void AdsController::link_manager() {
+    AdmobManager* m = _admobManager.get();
+    if (!m) return;
+    Ref<AdsController> self(this);
+    m->facade_link.debug_mode = [self] { return self && self->DebugMode; };
+    m->facade_link.test_mode = [self] { return self && self->TestMode; };
+    m->facade_link.ad_shown = [self](AdFormat format) {
+        AdsController* facade = self.get();
+        if (!facade) return;
+        switch (format) {
+            case AdFormat::Interstitial:
+                facade->OnShowInterstitialAd.raise();
+                break;
+            case AdFormat::Rewarded:
+                facade->OnShowRewardedAd.raise();
+                break;
+            case AdFormat::RewardedInterstitial:
+                facade->OnShowRewardedInterstitialAd.raise();
+                break;
+            case AdFormat::AppOpen:
+                facade->OnShowAppOpen.raise();
+                break;
+            case AdFormat::Banner:
+                break;
+        }
+    };
 }
 
 // `wait-until ads-idle` of the script driver.
@@ -73,12 +105,12 @@ void AdsController::PrintStatus(std::string_view _string, int /*errorLog*/) cons
 }
 
 void AdsController::SetDefaultLoadingValues() {
-    SetLoadingValues(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
-                     PauseTimeScale_Defualt);
+    set_loading_values(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
+                       PauseTimeScale_Defualt);
 }
 
-void AdsController::SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                                     bool pausetimescale) {
+void AdsController::set_loading_values(bool showloadingbar, bool showwhenloaded,
+                                       bool showbackground, bool pausetimescale) {
     _LoadingAdStuff.ShowLoadingBar = showloadingbar;
     _LoadingAdStuff.ShowWhenLoaded = showwhenloaded;
     _LoadingAdStuff.ShowBackground = showbackground;
@@ -149,7 +181,7 @@ void AdsController::ShowInterstitialAd_Loading_Admob_Custom(int index, bool show
                                                             bool showwhenloaded,
                                                             bool showbackground,
                                                             bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index), "Countdown_Admob");
 }
 
@@ -200,7 +232,7 @@ void AdsController::ShowRewardedAd_Loading_Admob_Custom(int index, bool showload
                                                         bool showwhenloaded, bool showbackground,
                                                         bool pausetimescale, AdCallback _reward,
                                                         AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index, std::move(_reward), std::move(_failed)),
                   "Countdown_Admob");
 }
@@ -242,7 +274,7 @@ void AdsController::ShowRewardedInterstitial_Loading_Admob(int index, AdCallback
 void AdsController::ShowRewardedInterstitialAd_Loading_Admob_Custom(
     int index, bool showloadingbar, bool showwhenloaded, bool showbackground, bool pausetimescale,
     AdCallback _reward, AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(
         Countdown_Admob_RewardedInterstitial(index, std::move(_reward), std::move(_failed)),
         "Countdown_Admob_RewardedInterstitial");
@@ -270,7 +302,7 @@ void AdsController::ShowInterstitialAd_Loading_All(int index) {
 void AdsController::ShowInterstitialAd_Loading_All_Custom(int index, bool showloadingbar,
                                                           bool showwhenloaded, bool showbackground,
                                                           bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownInterstitial_All(index), "CountdownInterstitial_All");
 }
 
@@ -309,7 +341,7 @@ void AdsController::ShowRewardedAd_Loading_All_Custom(int index, bool showloadin
                                                       bool showwhenloaded, bool showbackground,
                                                       bool pausetimescale, AdCallback _reward,
                                                       AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownRewarded_All(index, std::move(_reward), std::move(_failed)),
                   "CountdownRewarded_All");
 }
@@ -593,7 +625,7 @@ void AdsController::ShowRewardedAd_Loading_Max(int, AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Max_Custom(int, bool showloadingbar, bool showwhenloaded,
                                                       bool showbackground, bool pausetimescale,
                                                       AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     max_removed();
 }
 void AdsController::Test_ShowReward_Max() {
@@ -625,7 +657,7 @@ void AdsController::ShowInterstitialAd_Loading_Corvane_Custom(int, bool showload
                                                               bool showwhenloaded,
                                                               bool showbackground,
                                                               bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::ShowRewardedAd_Corvane(int, AdCallback, AdCallback) {
     SetDefaultLoadingValues();
@@ -636,7 +668,7 @@ void AdsController::ShowRewardedAd_Loading_Corvane(AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Corvane_Custom(bool showloadingbar, bool showwhenloaded,
                                                           bool showbackground, bool pausetimescale,
                                                           AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::Test_ShowReward_Corvane() {
     SetDefaultLoadingValues();

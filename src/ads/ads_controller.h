@@ -160,8 +160,8 @@ class AdsController : public Component {
 
   private:
     void SetDefaultLoadingValues();
-    void SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                          bool pausetimescale);
+    void set_loading_values(bool showloadingbar, bool showwhenloaded, bool showbackground,
+                            bool pausetimescale);
     void PrintStatus(std::string_view _string, int errorLog = 0) const;
     void LoadingType();
     void HideActiveBanners_All();
@@ -210,6 +210,7 @@ class AdsController : public Component {
     void set_active(const Ref<Object>& object, bool active);
     void max_removed() const;
     void install_idle_hook();
+    void link_manager();
 
     std::shared_ptr<int> countdowns_ = std::make_shared<int>(0);
     Tween bar_tween_;

@@ -2,6 +2,8 @@
 // spawns, the level whose truck brings its own trailer, stored selections outside the content,
 // the weather, the engine-start shake; and the level data the scene is built from.
 #include "level/game_manager.h"
+#include "content/menu/menu_scene.h"
+#include "menus/garage_lights.h"
 
 #include "content/data/levels.h"
 #include "level/gameplay_hud.h"
@@ -17,7 +19,7 @@ namespace {
 class GameManagerTest : public LevelFixture {
   protected:
     Camera& driving_camera() {
-        return *manager().DrivingCameraObject()->child(0).child(0).get_component<Camera>();
+        return *manager().driving_camera_object()->child(0).child(0).get_component<Camera>();
     }
     Rigidbody& truck_body() { return *manager().SelectedPlayerTruck->get_component<Rigidbody>(); }
 };
