@@ -17,9 +17,9 @@
 #include "content/data/levels.h"
 #include "content/data/trucks.h"
 #include "engine/audio/clip_manifest.h"
+#include "engine/install.h"
 #include "engine/prefs_file.h"
 #include "engine/scratch_env.h"
-#include "engine/sdk/install.h"
 #include "platform/data_dir.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -119,7 +119,7 @@ std::string read_consent(const fs::path& file) {
     world.log().set_output_enabled(false);
     sdk::SdkSetup setup;
     setup.data_dir = file.parent_path();
-    sdk::install_sdk_simulators(world, setup);
+    install_engine(world, setup);
     return logged(world.log());
 }
 
@@ -128,7 +128,7 @@ std::string read_analytics(const fs::path& file) {
     world.log().set_output_enabled(false);
     sdk::SdkSetup setup;
     setup.data_dir = file.parent_path();
-    auto sims = sdk::install_sdk_simulators(world, setup);
+    auto sims = install_engine(world, setup);
     sims.analytics.log_event("level_start");
     return logged(world.log());
 }

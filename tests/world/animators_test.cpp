@@ -9,6 +9,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 #include "world/animators.h"
 
 namespace tg {
@@ -21,7 +22,7 @@ class Animators : public ::testing::Test {
         install_engine(world);
     }
     // Frames of 1/30 s.
-    void run_seconds(double s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
+    void run_seconds(double s) { test::run_for(world, s); }
     // Degrees turned about the object's own Y axis between two looks at its forward vector.
     static float yaw_of(const Object& o) {
         const Vec3 f = o.transform().forward();

@@ -8,6 +8,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 #include "world/animators.h"
 #include "world/minimap.h"
 
@@ -66,7 +67,7 @@ class Minimap : public ::testing::Test {
 
     void press_open() { map->MiniMapButton->on_click.raise(); }
     void press_close() { map->CloseButton->on_click.raise(); }
-    void run_seconds(float s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
+    void run_seconds(double s) { test::run_for(world, s); }
     bool close_shown() const { return map->CloseButton->object().active_self(); }
 
     void expect_view(Vec2 at, float panel_scale, Vec3 angles, float fov, float icons) {

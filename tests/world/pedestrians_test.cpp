@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 #include "world/pedestrians.h"
 
 namespace tg {
@@ -71,7 +72,7 @@ class PedestrianTest : public ::testing::Test {
         }
         return out;
     }
-    void run_seconds(float s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
+    void run_seconds(double s) { test::run_for(world, s); }
 
     QuietWorld world;
     PlayerMark* player = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 #include "world/walkers.h"
 
 namespace tg {
@@ -57,7 +58,7 @@ class WalkerTest : public ::testing::Test {
         for (Object* p : points) m.waypoints.emplace_back(p);
         return m;
     }
-    void run_seconds(float s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
+    void run_seconds(double s) { test::run_for(world, s); }
 
     QuietWorld world;
     Animator* animator = nullptr;
