@@ -13,8 +13,7 @@
 #include "content/gameplay/city.h"
 #include "content/gameplay/city_traffic.h"
 #include "content/gameplay/pedestrian_content.h"
-#include "engine/presentation.h"
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/traffic.h"
@@ -171,9 +170,7 @@ class LaneDriver : public Component {
 
 int run(const Options& options) {
     World world;
-    install_presentation_systems(world);
-    install_physics_systems(world);
-    install_world_systems(world);
+    install_engine(world);
     CityLayout city;
     build_city(world, city);
 

@@ -26,10 +26,7 @@
 #include "content/scenes.h"
 #include "content/startup/startup_scene.h"
 #include "core/static_events.h"
-#include "engine/presentation.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "level/game_manager.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
@@ -88,11 +85,7 @@ struct CityLoad {
 // the gameplay scene loaded (as `truckgame --headless --autoplay --memory-mb 6144` does).
 std::unique_ptr<World> autoplay_world(int level, CityLoad load = {}) {
     auto world = std::make_unique<World>();
-    install_presentation_systems(*world);
-    install_physics_systems(*world);
-    install_world_systems(*world);
-    install_ui_systems(*world);
-    sdk::install_sdk_simulators(*world, {});
+    install_engine(*world);
     world->device().override_system_memory_mb(kPinnedMemoryMb);
     world->device().override_city_load({load.cars, load.pedestrians});
     world->log().set_output_enabled(false);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
@@ -29,7 +30,7 @@ struct Street {
     int step = 0;
 
     Street() {
-        install_physics_systems(world);
+        install_engine(world);
         Object& ground = world.create_object("Ground");
         auto mesh = std::make_shared<MeshData>();
         float h = 600;

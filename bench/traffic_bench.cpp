@@ -10,8 +10,7 @@
 #include "content/gameplay/city.h"
 #include "content/gameplay/city_traffic.h"
 #include "content/gameplay/pedestrian_content.h"
-#include "engine/presentation.h"
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/traffic.h"
@@ -28,9 +27,7 @@ struct City {
     TrafficController* traffic = nullptr;
 
     City() {
-        install_presentation_systems(world);
-        install_physics_systems(world);
-        install_world_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Vec3 lo = layout.min_corner(), hi = layout.max_corner();
         auto mesh = std::make_shared<MeshData>();

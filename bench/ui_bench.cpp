@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -19,7 +19,7 @@ struct BusyCanvas {
     Object* canvas = nullptr;
 
     BusyCanvas() {
-        install_ui_systems(world);
+        install_engine(world);
         canvas = &world.create_object("Canvas");
         canvas->add_component<Canvas>();
         Object& background = rect("Background", *canvas, {0, 0}, {1920, 1080});
@@ -76,7 +76,7 @@ BENCHMARK(BM_TapDispatchedOverFiveHundredWidgets)->Unit(benchmark::kMicrosecond)
 
 void BM_LayoutOfAFiveHundredCharacterMessage(benchmark::State& state) {
     World world;
-    install_ui_systems(world);
+    install_engine(world);
     Object& canvas = world.create_object("Canvas");
     canvas.add_component<Canvas>();
     Object& box = world.create_object("Box", &canvas);

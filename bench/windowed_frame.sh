@@ -33,7 +33,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # The frame the truck is in gear: a window's run plays the same frames as a headless one.
 started=$("$game" --headless "${memory[@]}" --data-dir "$work/start" --scene 2 \
-  --script "$work/start.script" | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
+  --script "$work/start.script" 2>/dev/null | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
 frame_ms=() p90_ms=() max_ms=() memory_mb=()

@@ -2,7 +2,6 @@
 // than the debounce are dropped, and none is shown while another full-screen ad is up
 // (CanShowAppOpen). Only slot 0 is ever shown.
 #include "ads/admob_manager.h"
-#include "ads/ads_controller.h"
 #include "platform/clock.h"
 
 namespace tg {
@@ -23,7 +22,7 @@ bool within(AdmobManager::DateTime now, AdmobManager::DateTime then, AdmobManage
 
 }  // namespace
 
-void AdmobManager::SetUpAppOpen() {
+void AdmobManager::set_up_app_open() {
     if (AdSdk* ads = sdk()) {
         if (subscribed_sdk_) subscribed_sdk_->app_state_changed.remove(app_state_token_);
         Ref<AdmobManager> self(this);
@@ -139,7 +138,7 @@ void AdmobManager::ShowAppOpenAdIfAvailable(int index) {
         isShowingAppopen = true;
         CanShowAppOpen = false;
         FullScreenAd_Shown.raise();
-        if (AdsController* facade = AdsController::Instance.get()) facade->OnShowAppOpen.raise();
+        if (facade_link.ad_shown) facade_link.ad_shown(AdFormat::AppOpen);
         if (_appOpenAd[index]) {
             mark_on_screen(AdFormat::AppOpen, index);
             _appOpenAd[index]->show();

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "ads/admob_slots.h"
-#include "ads/ads_controller.h"
 #include "platform/analytics_sdk.h"
 
 namespace tg {
@@ -39,8 +38,7 @@ ConsentSdk* AdmobManager::consent() const {
 }
 
 void AdmobManager::PrintStatus(std::string_view _string, int /*errorLog*/) const {
-    AdsController* facade = AdsController::Instance.get();
-    if (!facade || !facade->DebugMode) return;
+    if (!facade_link.debug_mode || !facade_link.debug_mode()) return;
     log().debug("###ADMOB### " + std::string(_string) + " ###ADMOB###");
 }
 
@@ -123,7 +121,7 @@ void AdmobManager::StartStuff() {
     build(_RewardedInterstitalAdUnit, RewardedInterstitialAdId, _rewardedInterstitialAd,
           isLoadingRewardedInterstitialAd, sample_unit_ids.rewarded_interstitial);
     startStuffLoaded = true;
-    SetUpAppOpen();
+    set_up_app_open();
 }
 
 // ---- banners ---------------------------------------------------------------------------
@@ -474,7 +472,6 @@ void AdmobManager::show_full_screen(Slots slots, int index, AdCallback reward, A
     }
     CanShowAppOpen = false;
     FullScreenAd_Shown.raise();
-    AdsController* facade = AdsController::Instance.get();
     auto show = [&] {
         if (!holds(slots.ads, index)) {  // a listener above took the ad away
             after_full_screen_gone();
@@ -488,18 +485,7 @@ void AdmobManager::show_full_screen(Slots slots, int index, AdCallback reward, A
         }
     };
     auto announce = [&] {
-        if (!facade) return;
-        switch (slots.format) {
-            case AdFormat::Interstitial:
-                facade->OnShowInterstitialAd.raise();
-                break;
-            case AdFormat::Rewarded:
-                facade->OnShowRewardedAd.raise();
-                break;
-            default:
-                facade->OnShowRewardedInterstitialAd.raise();
-                break;
-        }
+        if (facade_link.ad_shown) facade_link.ad_shown(slots.format);
     };
     if (slots.format == AdFormat::RewardedInterstitial) {
         announce();

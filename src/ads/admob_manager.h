@@ -81,6 +81,16 @@ class AdmobManager : public Component {
     // The sample unit ids used in test mode (configuration).
     SampleUnitIds sample_unit_ids;
 
+    // What the manager sees of the façade above it: its switches and its show-event lists.
+    // The live façade fills it in when it becomes the Instance; the manager never reaches up
+    // to the façade itself, so the dependency runs one way, façade to manager.
+    struct FacadeLink {
+        std::function<bool()> debug_mode;  // the façade's DebugMode, false without one
+        std::function<bool()> test_mode;   // its TestMode
+        std::function<void(AdFormat format)> ad_shown;  // raises that format's show-event list
+    };
+    FacadeLink facade_link;
+
     // ---- banners ----
     void Show_BannerAd(int index);
     void Hide_BannerAd(int index);
@@ -151,7 +161,7 @@ class AdmobManager : public Component {
     void OnAppStateChanged(AppState state);
     Routine ShowAppOpenAtStart();
     void RegisterEventHandlers(int index);
-    void SetUpAppOpen();
+    void set_up_app_open();
     bool destroy_app_open(int index);
 
     void request_and_load(Slots slots, int index);

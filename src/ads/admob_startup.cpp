@@ -4,7 +4,6 @@
 // memory test -> consent -> initialise -> first loads of every full-screen slot, 2 s apart.
 // Every path through consent initialises the ad SDK exactly once.
 #include "ads/admob_manager.h"
-#include "ads/ads_controller.h"
 
 namespace tg {
 
@@ -49,8 +48,7 @@ void AdmobManager::GatherConsent(std::function<void(const std::string&)> /*onCom
     }
     ConsentRequestParameters request;
     request.tag_for_under_age_of_consent = false;
-    AdsController* facade = AdsController::Instance.get();
-    if (facade && facade->TestMode) {
+    if (facade_link.test_mode && facade_link.test_mode()) {
         request.debug_settings = ConsentDebugSettings{DebugGeography::EEA, {}};
     }
     Ref<AdmobManager> self(this);

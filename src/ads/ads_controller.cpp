@@ -32,11 +32,43 @@ void AdsController::awake() {
         world().destroy(object());
     }
     if (AdmobManager* m = _admobManager.get()) m->_TestMode = TestMode;
-    if (Instance == this) install_idle_hook();
+    if (Instance == this) {
+        install_idle_hook();
+        link_manager();
+    }
     ShowLoadingBar_Defualt = _LoadingAdStuff.ShowLoadingBar;
     ShowWhenLoaded_Defualt = _LoadingAdStuff.ShowWhenLoaded;
     ShowBackground_Defualt = _LoadingAdStuff.ShowBackground;
     PauseTimeScale_Defualt = _LoadingAdStuff.PauseTimeScale;
+}
+
+// The manager learns the switches and show events from here; it does not know this class.
+void AdsController::link_manager() {
+    AdmobManager* m = _admobManager.get();
+    if (!m) return;
+    Ref<AdsController> self(this);
+    m->facade_link.debug_mode = [self] { return self && self->DebugMode; };
+    m->facade_link.test_mode = [self] { return self && self->TestMode; };
+    m->facade_link.ad_shown = [self](AdFormat format) {
+        AdsController* facade = self.get();
+        if (!facade) return;
+        switch (format) {
+            case AdFormat::Interstitial:
+                facade->OnShowInterstitialAd.raise();
+                break;
+            case AdFormat::Rewarded:
+                facade->OnShowRewardedAd.raise();
+                break;
+            case AdFormat::RewardedInterstitial:
+                facade->OnShowRewardedInterstitialAd.raise();
+                break;
+            case AdFormat::AppOpen:
+                facade->OnShowAppOpen.raise();
+                break;
+            case AdFormat::Banner:
+                break;
+        }
+    };
 }
 
 // `wait-until ads-idle` of the script driver.
@@ -73,12 +105,12 @@ void AdsController::PrintStatus(std::string_view _string, int /*errorLog*/) cons
 }
 
 void AdsController::SetDefaultLoadingValues() {
-    SetLoadingValues(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
-                     PauseTimeScale_Defualt);
+    set_loading_values(ShowLoadingBar_Defualt, ShowWhenLoaded_Defualt, ShowBackground_Defualt,
+                       PauseTimeScale_Defualt);
 }
 
-void AdsController::SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                                     bool pausetimescale) {
+void AdsController::set_loading_values(bool showloadingbar, bool showwhenloaded,
+                                       bool showbackground, bool pausetimescale) {
     _LoadingAdStuff.ShowLoadingBar = showloadingbar;
     _LoadingAdStuff.ShowWhenLoaded = showwhenloaded;
     _LoadingAdStuff.ShowBackground = showbackground;
@@ -149,7 +181,7 @@ void AdsController::ShowInterstitialAd_Loading_Admob_Custom(int index, bool show
                                                             bool showwhenloaded,
                                                             bool showbackground,
                                                             bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index), "Countdown_Admob");
 }
 
@@ -200,7 +232,7 @@ void AdsController::ShowRewardedAd_Loading_Admob_Custom(int index, bool showload
                                                         bool showwhenloaded, bool showbackground,
                                                         bool pausetimescale, AdCallback _reward,
                                                         AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(Countdown_Admob(index, std::move(_reward), std::move(_failed)),
                   "Countdown_Admob");
 }
@@ -242,7 +274,7 @@ void AdsController::ShowRewardedInterstitial_Loading_Admob(int index, AdCallback
 void AdsController::ShowRewardedInterstitialAd_Loading_Admob_Custom(
     int index, bool showloadingbar, bool showwhenloaded, bool showbackground, bool pausetimescale,
     AdCallback _reward, AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(
         Countdown_Admob_RewardedInterstitial(index, std::move(_reward), std::move(_failed)),
         "Countdown_Admob_RewardedInterstitial");
@@ -270,7 +302,7 @@ void AdsController::ShowInterstitialAd_Loading_All(int index) {
 void AdsController::ShowInterstitialAd_Loading_All_Custom(int index, bool showloadingbar,
                                                           bool showwhenloaded, bool showbackground,
                                                           bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownInterstitial_All(index), "CountdownInterstitial_All");
 }
 
@@ -309,7 +341,7 @@ void AdsController::ShowRewardedAd_Loading_All_Custom(int index, bool showloadin
                                                       bool showwhenloaded, bool showbackground,
                                                       bool pausetimescale, AdCallback _reward,
                                                       AdCallback _failed) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     start_routine(CountdownRewarded_All(index, std::move(_reward), std::move(_failed)),
                   "CountdownRewarded_All");
 }
@@ -372,125 +404,153 @@ void AdsController::set_banner_backdrop_if_shown(bool active) {
     if (active == ad_up) set_active(_LoadingAdStuff.BlackBackgroundImageForBanners, active);
 }
 
-Routine AdsController::Countdown_Admob(int index) {
-    CountdownGuard counting(countdowns_);
-    const float remembered_scale = begin_countdown();
+// ---- the five loading flows: one countdown, five plans -------------------------------------
+
+// Step 4 of each flow: what is asked for when its slot is empty.
+void AdsController::request_interstitial_in_loading(int index) {
+    AdmobManager* m = _admobManager.get();
+    if (!m || m->holds_interstitial(index)) return;
+    m->RequestAndLoadInterstitialAd(index);
+    PrintStatus("RequestAndLoadInterstitialAd in loading");
+}
+
+void AdsController::request_interstitial(int index) {
     if (AdmobManager* m = _admobManager.get(); m && !m->holds_interstitial(index)) {
         m->RequestAndLoadInterstitialAd(index);
-        PrintStatus("RequestAndLoadInterstitialAd in loading");
     }
-    auto loaded = [this, index] {
-        AdmobManager* m = _admobManager.get();
-        return m && m->holds_interstitial(index);
+}
+
+// A rewarded ad where rewarded units exist, else a rewarded interstitial.
+void AdsController::request_rewarded_or_rewarded_interstitial(int index) {
+    AdmobManager* m = _admobManager.get();
+    if (!m || index < 0) return;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot < m->_RewardedAdUnit.size()) {
+        if (!m->holds_rewarded(index)) m->RequestAndLoadRewardedAd(index);
+    } else if (slot < m->_RewardedInterstitalAdUnit.size() &&
+               !m->holds_rewarded_interstitial(index)) {
+        m->RequestAndLoadRewarded_InterstitalAd(index);
+    }
+}
+
+void AdsController::request_rewarded_interstitial(int index) {
+    if (AdmobManager* m = _admobManager.get(); m && !m->holds_rewarded_interstitial(index)) {
+        m->RequestAndLoadRewarded_InterstitalAd(index);
+    }
+}
+
+// Both rewarded kinds.
+void AdsController::request_rewarded_and_rewarded_interstitial(int index) {
+    AdmobManager* m = _admobManager.get();
+    if (!m) return;
+    if (!m->holds_rewarded(index)) m->RequestAndLoadRewardedAd(index);
+    if (!m->_RewardedInterstitalAdUnit.empty() && !m->holds_rewarded_interstitial(index)) {
+        m->RequestAndLoadRewarded_InterstitalAd(index);
+    }
+}
+
+// What each flow counts as loaded.
+bool AdsController::interstitial_loaded(int index) const {
+    const AdmobManager* m = _admobManager.get();
+    return m && m->holds_interstitial(index);
+}
+
+bool AdsController::rewarded_kind_loaded(int index) const {
+    const AdmobManager* m = _admobManager.get();
+    return m && (m->holds_rewarded(index) || m->holds_rewarded_interstitial(index));
+}
+
+bool AdsController::rewarded_interstitial_loaded(int index) const {
+    const AdmobManager* m = _admobManager.get();
+    return m && m->holds_rewarded_interstitial(index);
+}
+
+// Guard, begin, request, poll once a real second, close, hand over. The plan is the routine's
+// own copy (a parameter), so nothing it holds lives in a temporary across a wait.
+Routine AdsController::run_countdown(CountdownPlan plan) {
+    CountdownGuard counting(countdowns_);
+    const float remembered_scale = begin_countdown();
+    (this->*plan.request)(plan.index);
+    auto loaded = [this, &plan] {
+        return _LoadingAdStuff.ShowWhenLoaded && (this->*plan.loaded)(plan.index);
     };
-    int left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : _LoadingAdStuff._CountdownTime;
+    int left = plan.shortcut_at_start && loaded() ? 0 : _LoadingAdStuff._CountdownTime;
     while (left > 0) {
         write_seconds(left);
+        const bool loaded_before_wait = loaded();
         co_await real_seconds(1);
-        left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
+        const bool done = plan.sample_before_wait ? loaded_before_wait : loaded();
+        left = done ? 0 : left - 1;
     }
     close_panel();
-    set_banner_backdrop_if_shown(false);
-    restore_time_scale(remembered_scale);
-    if (AdmobManager* m = _admobManager.get()) m->ShowInterstitialAd(index);
+    if (plan.banner_backdrop_off) set_banner_backdrop_if_shown(false);
+    if (plan.restore_time_scale) {
+        restore_time_scale(remembered_scale);
+    } else {
+        time().set_time_scale(1);
+    }
+    plan.hand_over();
+}
+
+Routine AdsController::Countdown_Admob(int index) {
+    CountdownPlan plan;
+    plan.index = index;
+    plan.request = &AdsController::request_interstitial_in_loading;
+    plan.loaded = &AdsController::interstitial_loaded;
+    plan.hand_over = [this, index] {
+        if (AdmobManager* m = _admobManager.get()) m->ShowInterstitialAd(index);
+    };
+    return run_countdown(std::move(plan));
 }
 
 Routine AdsController::Countdown_Admob(int index, AdCallback _reward, AdCallback _failed) {
-    CountdownGuard counting(countdowns_);
-    const float remembered_scale = begin_countdown();
-    if (AdmobManager* m = _admobManager.get()) {
-        const auto slot = static_cast<std::size_t>(index);
-        if (index >= 0 && slot < m->_RewardedAdUnit.size()) {
-            if (!m->holds_rewarded(index)) m->RequestAndLoadRewardedAd(index);
-        } else if (index >= 0 && slot < m->_RewardedInterstitalAdUnit.size() &&
-                   !m->holds_rewarded_interstitial(index)) {
-            m->RequestAndLoadRewarded_InterstitalAd(index);
-        }
-    }
-    auto loaded = [this, index] {
-        AdmobManager* m = _admobManager.get();
-        return m && (m->holds_rewarded(index) || m->holds_rewarded_interstitial(index));
+    CountdownPlan plan;
+    plan.index = index;
+    plan.request = &AdsController::request_rewarded_or_rewarded_interstitial;
+    plan.loaded = &AdsController::rewarded_kind_loaded;
+    plan.banner_backdrop_off = false;
+    plan.hand_over = [this, index, _reward = std::move(_reward), _failed = std::move(_failed)] {
+        ShowRewarded_Admob(index, _reward, _failed);
     };
-    int left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : _LoadingAdStuff._CountdownTime;
-    while (left > 0) {
-        write_seconds(left);
-        co_await real_seconds(1);
-        left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
-    }
-    close_panel();
-    restore_time_scale(remembered_scale);
-    ShowRewarded_Admob(index, std::move(_reward), std::move(_failed));
+    return run_countdown(std::move(plan));
 }
 
 Routine AdsController::Countdown_Admob_RewardedInterstitial(int index, AdCallback _reward,
                                                             AdCallback _failed) {
-    CountdownGuard counting(countdowns_);
-    const float remembered_scale = begin_countdown();
-    if (AdmobManager* m = _admobManager.get(); m && !m->holds_rewarded_interstitial(index)) {
-        m->RequestAndLoadRewarded_InterstitalAd(index);
-    }
-    auto loaded = [this, index] {
-        AdmobManager* m = _admobManager.get();
-        return m && m->holds_rewarded_interstitial(index);
+    CountdownPlan plan;
+    plan.index = index;
+    plan.request = &AdsController::request_rewarded_interstitial;
+    plan.loaded = &AdsController::rewarded_interstitial_loaded;
+    plan.shortcut_at_start = false;  // the whole countdown always runs
+    plan.hand_over = [this, index, _reward = std::move(_reward), _failed = std::move(_failed)] {
+        ShowRewarded_Admob(index, _reward, _failed);
     };
-    int left = _LoadingAdStuff._CountdownTime;  // no shortcut: the whole countdown always runs
-    while (left > 0) {
-        write_seconds(left);
-        co_await real_seconds(1);
-        left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : left - 1;
-    }
-    close_panel();
-    set_banner_backdrop_if_shown(false);
-    restore_time_scale(remembered_scale);
-    ShowRewarded_Admob(index, std::move(_reward), std::move(_failed));
+    return run_countdown(std::move(plan));
 }
 
 Routine AdsController::CountdownInterstitial_All(int index) {
-    CountdownGuard counting(countdowns_);
-    begin_countdown();
-    if (AdmobManager* m = _admobManager.get(); m && !m->holds_interstitial(index)) {
-        m->RequestAndLoadInterstitialAd(index);
-    }
-    auto loaded = [this, index] {
-        AdmobManager* m = _admobManager.get();
-        return m && m->holds_interstitial(index);
-    };
-    int left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : _LoadingAdStuff._CountdownTime;
-    while (left > 0) {
-        write_seconds(left);
-        const bool was_loaded = loaded();  // sampled as the number is written
-        co_await real_seconds(1);
-        left = _LoadingAdStuff.ShowWhenLoaded && was_loaded ? 0 : left - 1;
-    }
-    close_panel();
-    set_banner_backdrop_if_shown(false);
-    time().set_time_scale(1);
-    ShowInterstitialAd_All(index);
+    CountdownPlan plan;
+    plan.index = index;
+    plan.request = &AdsController::request_interstitial;
+    plan.loaded = &AdsController::interstitial_loaded;
+    plan.sample_before_wait = true;  // as the number is written
+    plan.restore_time_scale = false;
+    plan.hand_over = [this, index] { ShowInterstitialAd_All(index); };
+    return run_countdown(std::move(plan));
 }
 
 Routine AdsController::CountdownRewarded_All(int index, AdCallback _reward, AdCallback _failed) {
-    CountdownGuard counting(countdowns_);
-    begin_countdown();
-    if (AdmobManager* m = _admobManager.get()) {
-        if (!m->holds_rewarded(index)) m->RequestAndLoadRewardedAd(index);
-        if (!m->_RewardedInterstitalAdUnit.empty() && !m->holds_rewarded_interstitial(index)) {
-            m->RequestAndLoadRewarded_InterstitalAd(index);
-        }
-    }
-    auto loaded = [this, index] {
-        AdmobManager* m = _admobManager.get();
-        return m && (m->holds_rewarded(index) || m->holds_rewarded_interstitial(index));
+    CountdownPlan plan;
+    plan.index = index;
+    plan.request = &AdsController::request_rewarded_and_rewarded_interstitial;
+    plan.loaded = &AdsController::rewarded_kind_loaded;
+    plan.sample_before_wait = true;
+    plan.banner_backdrop_off = false;
+    plan.restore_time_scale = false;
+    plan.hand_over = [this, index, _reward = std::move(_reward), _failed = std::move(_failed)] {
+        ShowRewardedAd_All(index, _reward, _failed);
     };
-    int left = _LoadingAdStuff.ShowWhenLoaded && loaded() ? 0 : _LoadingAdStuff._CountdownTime;
-    while (left > 0) {
-        write_seconds(left);
-        const bool was_loaded = loaded();  // sampled before the wait
-        co_await real_seconds(1);
-        left = _LoadingAdStuff.ShowWhenLoaded && was_loaded ? 0 : left - 1;
-    }
-    close_panel();
-    time().set_time_scale(1);
-    ShowRewardedAd_All(index, std::move(_reward), std::move(_failed));
+    return run_countdown(std::move(plan));
 }
 
 // ---- test operations -------------------------------------------------------------------
@@ -565,7 +625,7 @@ void AdsController::ShowRewardedAd_Loading_Max(int, AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Max_Custom(int, bool showloadingbar, bool showwhenloaded,
                                                       bool showbackground, bool pausetimescale,
                                                       AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
     max_removed();
 }
 void AdsController::Test_ShowReward_Max() {
@@ -597,7 +657,7 @@ void AdsController::ShowInterstitialAd_Loading_Corvane_Custom(int, bool showload
                                                               bool showwhenloaded,
                                                               bool showbackground,
                                                               bool pausetimescale) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::ShowRewardedAd_Corvane(int, AdCallback, AdCallback) {
     SetDefaultLoadingValues();
@@ -608,7 +668,7 @@ void AdsController::ShowRewardedAd_Loading_Corvane(AdCallback, AdCallback) {
 void AdsController::ShowRewardedAd_Loading_Corvane_Custom(bool showloadingbar, bool showwhenloaded,
                                                           bool showbackground, bool pausetimescale,
                                                           AdCallback, AdCallback) {
-    SetLoadingValues(showloadingbar, showwhenloaded, showbackground, pausetimescale);
+    set_loading_values(showloadingbar, showwhenloaded, showbackground, pausetimescale);
 }
 void AdsController::Test_ShowReward_Corvane() {
     SetDefaultLoadingValues();

@@ -7,6 +7,7 @@
 //
 // Game code reaches it through `AdsController::Instance` and uses ShowBannerAd_Admob,
 // HideBannerAd_Admob, ShowInterstitialAd_Loading_Admob and ShowRewardedAd_Admob.
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -159,8 +160,8 @@ class AdsController : public Component {
 
   private:
     void SetDefaultLoadingValues();
-    void SetLoadingValues(bool showloadingbar, bool showwhenloaded, bool showbackground,
-                          bool pausetimescale);
+    void set_loading_values(bool showloadingbar, bool showwhenloaded, bool showbackground,
+                            bool pausetimescale);
     void PrintStatus(std::string_view _string, int errorLog = 0) const;
     void LoadingType();
     void HideActiveBanners_All();
@@ -172,6 +173,27 @@ class AdsController : public Component {
     void ShowRewarded_Loading_Admob(int index, AdCallback _reward, AdCallback _failed);
     void ShowRewardedInterstitial_Admob(int index, AdCallback _reward, AdCallback _failed);
     void ShowRewardedInterstitial_Loading_Admob(int index, AdCallback _reward, AdCallback _failed);
+
+    // Where the five loading flows differ; run_countdown is the flow itself.
+    struct CountdownPlan {
+        int index = 0;
+        void (AdsController::*request)(int) = nullptr;  // step 4
+        bool (AdsController::*loaded)(int) const = nullptr;
+        bool shortcut_at_start = true;    // a loaded ad ends it before it starts
+        bool sample_before_wait = false;  // loaded is read before each wait, not after
+        bool banner_backdrop_off = true;  // step 7 switches the banner backdrop off
+        bool restore_time_scale = true;   // step 7 puts back a paused game; else scale 1
+        std::function<void()> hand_over;  // step 8
+    };
+    Routine run_countdown(CountdownPlan plan);
+    void request_interstitial_in_loading(int index);
+    void request_interstitial(int index);
+    void request_rewarded_or_rewarded_interstitial(int index);
+    void request_rewarded_interstitial(int index);
+    void request_rewarded_and_rewarded_interstitial(int index);
+    bool interstitial_loaded(int index) const;
+    bool rewarded_kind_loaded(int index) const;
+    bool rewarded_interstitial_loaded(int index) const;
 
     Routine Countdown_Admob(int index);
     Routine Countdown_Admob(int index, AdCallback _reward, AdCallback _failed);
@@ -188,6 +210,7 @@ class AdsController : public Component {
     void set_active(const Ref<Object>& object, bool active);
     void max_removed() const;
     void install_idle_hook();
+    void link_manager();
 
     std::shared_ptr<int> countdowns_ = std::make_shared<int>(0);
     Tween bar_tween_;

@@ -11,7 +11,7 @@ class PluginManager : public Component {
     static constexpr const char* kCanvasName = "Canvas_Plugin";
 
     // What the scene editor does whenever the component is validated.
-    void OnValidate() {
+    void on_validate() {
         Transform* canvas = transform().find(kCanvasName);
         if (!canvas || &transform().child(transform().child_count() - 1) == canvas) return;
         canvas->set_parent(nullptr, false);

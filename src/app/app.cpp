@@ -11,12 +11,8 @@
 #include "app/window_mode.h"
 #include "content/scenes.h"
 #include "content/startup/startup_scene.h"
+#include "engine/install.h"
 #include "engine/prefs_file.h"
-#include "engine/presentation.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
-#include "engine/world_systems.h"
-#include "platform/physics.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -97,15 +93,6 @@ int run(const Options& options) {
         script = std::move(parsed.script);
     }
     World world;
-    install_presentation_systems(world);
-    install_physics_systems(world);
-    install_world_systems(world);
-    try {
-        install_ui_systems(world);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "truckgame: %s\n", e.what());
-        return kExitDataDir;
-    }
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);
@@ -139,14 +126,19 @@ int run(const Options& options) {
         if (!window)
             std::fprintf(stderr, "truckgame: no window (%s); running headless\n", why.c_str());
     }
-    sdk::SdkSetup ads{data_dir, {}, options.ads_test_mode, options.ads_debug, {}};
+    EngineSetup engine{window ? EngineMode::windowed : EngineMode::headless, options.seed,
+                       sdk::SdkSetup{data_dir, {}, options.ads_test_mode, options.ads_debug, {}}};
     if (window) {
         // Test ads are drawn; a player closes them, a script or the autopilot has no one to.
-        ads.settings.ads.placeholders = true;
-        ads.settings.ads.auto_close = !player_closes_ads(options);
-        ads.settings.ads.screen_width = window->width();
+        engine.sdk.settings.ads.auto_close = !player_closes_ads(options);
+        engine.sdk.settings.ads.screen_width = window->width();
     }
-    sdk::install_sdk_simulators(world, ads);
+    try {
+        install_engine(world, engine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "truckgame: %s\n", e.what());
+        return kExitDataDir;
+    }
 
     report_scene_loads(world);
     if (options.autoplay) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/file_io.h"
+#include "platform/file_io.h"
 #include "platform/log.h"
 
 namespace tg {

@@ -84,7 +84,7 @@ void ParabolicMove::StartMovement() {
 
 void ParabolicMove::MoveToTarget() {
     log().error("Hereeee");
-    ShowVehicleControls(false);
+    show_vehicle_controls(false);
     if (!target) {
         // Nothing to fly to: go straight on, so the cutscene still ends and frees the truck.
         log().error("ParabolicMove: no camera viewpoint on the truck");
@@ -107,7 +107,7 @@ void ParabolicMove::StopMovement() {
     }
     tween::local_rotate(transform(), {0, 0, 0}, transitionDuration, RotateMode::Fast)
         .set_ease(Ease::InOutSine);
-    ShowVehicleControls(true);
+    show_vehicle_controls(true);
     log().error("CameraMovesBack ");
 }
 
@@ -117,7 +117,7 @@ void ParabolicMove::EnableFinishPoint() {
     }
 }
 
-void ParabolicMove::ShowVehicleControls(bool on) {
+void ParabolicMove::show_vehicle_controls(bool on) {
     if (GameManager::instance && GameManager::instance->VehicleControlsCanvas) {
         GameManager::instance->VehicleControlsCanvas->set_active(on);
     }

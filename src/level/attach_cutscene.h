@@ -71,7 +71,7 @@ class ParabolicMove : public Component {
 
   private:
     void MoveToTarget();
-    static void ShowVehicleControls(bool on);
+    static void show_vehicle_controls(bool on);
 };
 
 // Raises its object (the trailer's arms, a shutter) to `ValueOfY`, then ends the cutscene.

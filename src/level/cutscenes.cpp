@@ -56,10 +56,10 @@ void StartCutSceneHandler::on_disable() {
 }
 
 void StartCutSceneHandler::start() {
-    RestartProceed(Delay);
+    restart_proceed(Delay);
 }
 
-void StartCutSceneHandler::RestartProceed(float delay) {
+void StartCutSceneHandler::restart_proceed(float delay) {
     if (proceedRoutine_) stop_routine(proceedRoutine_);
     proceedRoutine_ = start_routine(Proceed(delay), "Proceed");
 }
@@ -111,7 +111,7 @@ void StartCutSceneHandler::SkipCutScene() {
 
 void StartCutSceneHandler::SkipCutSceneAfterRewardedAd() {
     Delay = 0;
-    RestartProceed(0);
+    restart_proceed(0);
     if (AudioManager* audio = AudioManager::instance.get()) audio->Volumefullerbg();
 }
 

@@ -46,7 +46,7 @@ class StartCutSceneHandler : public Component {
     void SkipCutSceneAfterRewardedAd();
     void NoRewardedAdAvailable();
     Routine Proceed(float delay);
-    void RestartProceed(float delay);
+    void restart_proceed(float delay);
 
     RoutineHandle proceedRoutine_;
     bool skipBound_ = false;

@@ -18,25 +18,25 @@ namespace tg {
 
 // ---- GameManager ---------------------------------------------------------------------------
 
-void GameManager::SetActive(const Ref<Object>& object, bool active) {
+void GameManager::set_object_active(const Ref<Object>& object, bool active) {
     if (Object* o = object.get()) o->set_active(active);
 }
 
-Object* GameManager::Entry(const std::vector<Ref<Object>>& list, int index) {
+Object* GameManager::entry_at(const std::vector<Ref<Object>>& list, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
     return list[static_cast<std::size_t>(index)].get();
 }
 
 void GameManager::awake() {
-    KeepSelectionsInContent();
+    keep_selections_in_content();
     const bool high_end = device().system_memory_mb() > kMemoryForHighEnd;
     if (high_end) device().set_target_frame_rate(kHighEndFrameRate);
-    ApplyFarClip(high_end ? kHighEndFarClip : kDefaultFarClip);
+    apply_far_clip(high_end ? kHighEndFarClip : kDefaultFarClip);
     instance = this;
-    SetActive(EnvironmentObject, true);
+    set_object_active(EnvironmentObject, true);
 }
 
-void GameManager::KeepSelectionsInContent() {
+void GameManager::keep_selections_in_content() {
     const GamePlayDataHolder* data = gameplayDataHolderObject.get();
     if (!data) return;
     auto keep = [&](const char* key, std::size_t count, const char* what) {
@@ -51,22 +51,22 @@ void GameManager::KeepSelectionsInContent() {
     keep("SelectedTruck", data->PlayerTrucks.size(), "trucks");
 }
 
-void GameManager::ApplyFarClip(float distance) {
-    Object* rig = DrivingCameraObject();
+void GameManager::apply_far_clip(float distance) {
+    Object* rig = driving_camera_object();
     if (!rig || rig->child_count() == 0 || rig->child(0).child_count() == 0) return;
     if (auto* camera = rig->child(0).child(0).get_component<Camera>())
         camera->set_far_clip(distance);
 }
 
-Object* GameManager::DrivingCameraObject() const {
+Object* GameManager::driving_camera_object() const {
     VehicleCamera* camera = DrivingCamera.get();
     return camera ? &camera->object() : nullptr;
 }
 
 void GameManager::start() {
-    SetActive(GameplayData, false);
+    set_object_active(GameplayData, false);
     const int level = prefs().get_int("SelectedLevel");
-    if (Object* cutscene = Entry(StartCutScenes, level)) cutscene->set_active(true);
+    if (Object* cutscene = entry_at(StartCutScenes, level)) cutscene->set_active(true);
     if (level != kLoudMusicLevel) {
         if (AudioManager* audio = AudioManager::instance.get()) audio->VolumeLesserbg();
     }
@@ -82,13 +82,13 @@ Routine GameManager::InstantiatePlayer() {
         co_return;
     }
     Object& truck = world().instantiate(*data->PlayerTrucks[static_cast<std::size_t>(truck_index)]);
-    if (Object* spawn = Entry(truckPos, levelno)) {
+    if (Object* spawn = entry_at(truckPos, levelno)) {
         truck.transform().set_position(spawn->transform().position());
         truck.transform().set_rotation(spawn->transform().rotation());
     }
     SelectedPlayerTruck = &truck;
     CamDistanceCustom* distances = truck.get_component<CamDistanceCustom>();
-    if (distances) distances->TakeLevelValues();
+    if (distances) distances->take_level_values();
     if (levelno == kBuiltInTrailerLevel) {
         if (auto* body = truck.get_component<Rigidbody>()) body->set_kinematic(true);
         invoke("Kinematicfalse", kKinematicHold, [this] { Kinematicfalse(); });
@@ -99,22 +99,23 @@ Routine GameManager::InstantiatePlayer() {
         if (Object* trailer = SelectedPlayerTrailer.get()) {
             trailer->transform().set_parent(nullptr, true);
         }
-        SetActive(SelectedPlayerTrailer, true);
-        if (distances) SetDrivingCameraFollow(distances->distanceTrailer, distances->heightTrailer);
+        set_object_active(SelectedPlayerTrailer, true);
+        if (distances)
+            set_driving_camera_follow(distances->distanceTrailer, distances->heightTrailer);
         StaticEventsHolder::IsTrailerAttached = true;
-        PlaceFinishPoint(*level);
-        SetActive(FinishPoint, true);
+        place_finish_point(*level);
+        set_object_active(FinishPoint, true);
     } else {
-        if (TemplatePtr trailer = TrailerTemplateFor(*level)) {
+        if (TemplatePtr trailer = trailer_template_for(*level)) {
             Object& spawned = world().instantiate(*trailer);
-            if (Object* at = Entry(trailerPosition, levelno)) {
+            if (Object* at = entry_at(trailerPosition, levelno)) {
                 spawned.transform().set_position(at->transform().position());
                 spawned.transform().set_rotation(at->transform().rotation());
             }
             SelectedPlayerTrailer = &spawned;
         }
-        if (distances) SetDrivingCameraFollow(distances->distanceTruck, distances->heightTruck);
-        PlaceFinishPoint(*level);
+        if (distances) set_driving_camera_follow(distances->distanceTruck, distances->heightTruck);
+        place_finish_point(*level);
     }
     log().error("0");
     co_await seconds(0);
@@ -122,7 +123,7 @@ Routine GameManager::InstantiatePlayer() {
     invoke("WeatherChange", kWeatherDelay, [this] { WeatherChange(); });
 }
 
-TemplatePtr GameManager::TrailerTemplateFor(const LevelsData& level) const {
+TemplatePtr GameManager::trailer_template_for(const LevelsData& level) const {
     switch (prefs().get_int("SelectedTruck")) {
         case 1:
             return level.trailertruck1;
@@ -133,10 +134,10 @@ TemplatePtr GameManager::TrailerTemplateFor(const LevelsData& level) const {
     }
 }
 
-void GameManager::PlaceFinishPoint(const LevelsData& level) {
+void GameManager::place_finish_point(const LevelsData& level) {
     if (!level.FinishPoint) return;
     Object& finish = world().instantiate(*level.FinishPoint);
-    if (Object* at = Entry(finishPointPosition, levelno)) {
+    if (Object* at = entry_at(finishPointPosition, levelno)) {
         finish.transform().set_position(at->transform().position());
         finish.transform().set_rotation(at->transform().rotation());
     }
@@ -144,20 +145,20 @@ void GameManager::PlaceFinishPoint(const LevelsData& level) {
 }
 
 void GameManager::EnableRelatedObjects() {
-    if (Object* content = Entry(levelData, levelno)) content->set_active(true);
+    if (Object* content = entry_at(levelData, levelno)) content->set_active(true);
     log().error("1");
-    SetActive(SelectedPlayerTruck, true);
-    SetActive(SelectedPlayerTrailer, true);
+    set_object_active(SelectedPlayerTruck, true);
+    set_object_active(SelectedPlayerTrailer, true);
     if (TrafficController* traffic = TrafficComponentObject.get()) {
         if (Object* truck = SelectedPlayerTruck.get()) traffic->set_player(&truck->transform());
         traffic->object().set_active(true);
     }
-    SetActive(TrafficSceneObject, true);
+    set_object_active(TrafficSceneObject, true);
     invoke("MapRoute", kMapRouteDelay, [this] { MapRoute(); });
 }
 
 void GameManager::MapRoute() {
-    if (Object* route = Entry(startPath, levelno)) route->set_active(true);
+    if (Object* route = entry_at(startPath, levelno)) route->set_active(true);
 }
 
 void GameManager::WeatherChange() {
@@ -171,11 +172,11 @@ void GameManager::WeatherChange() {
             tween::ambient_color(world(), TargetAmbientColor, 0.01f);
             break;
         case 2:
-            SetActive(rainy, true);
+            set_object_active(rainy, true);
             render.skybox = rainsky;
             break;
         case 3:
-            SetActive(snowy, true);
+            set_object_active(snowy, true);
             render.skybox = snowsky;
             break;
         default:
@@ -194,7 +195,7 @@ void GameManager::MusicChangeGP() {
 }
 
 void GameManager::LevelFail() {
-    SetActive(levelfailObj, true);
+    set_object_active(levelfailObj, true);
     if (AdsController* ads = AdsController::Instance.get()) {
         ads->ShowInterstitialAd_Loading_Admob(0);
     } else {
@@ -216,7 +217,7 @@ void GameManager::Shakefalse() {
     if (auto* shaker = shake->get_component<CameraShaker>()) shaker->set_enabled(false);
 }
 
-void GameManager::SetDrivingCameraFollow(float distance, float height) {
+void GameManager::set_driving_camera_follow(float distance, float height) {
     if (VehicleCamera* camera = DrivingCamera.get()) {
         camera->set_follow_distance(distance);
         camera->set_follow_height(height);
@@ -226,10 +227,10 @@ void GameManager::SetDrivingCameraFollow(float distance, float height) {
 // ---- CamDistanceCustom ---------------------------------------------------------------------
 
 void CamDistanceCustom::awake() {
-    TakeLevelValues();
+    take_level_values();
 }
 
-void CamDistanceCustom::TakeLevelValues() {
+void CamDistanceCustom::take_level_values() {
     const int level = prefs().get_int("SelectedLevel");
     if (GamePlayDataHolder::in_range(level, leveltrailerdistance.size())) {
         distanceTrailer = leveltrailerdistance[static_cast<std::size_t>(level)];

@@ -79,9 +79,9 @@ class GameManager : public Component {
     void EngineStartbtnAndsound();
 
     // The driving camera's follow distance and height (for the pickup point and the spawn).
-    void SetDrivingCameraFollow(float distance, float height);
+    void set_driving_camera_follow(float distance, float height);
     // The driving camera's object (its camera is the first child of its first child).
-    Object* DrivingCameraObject() const;
+    Object* driving_camera_object() const;
 
   protected:
     void awake() override;
@@ -89,16 +89,16 @@ class GameManager : public Component {
 
   private:
     // A stored level or truck outside the content plays index 0 (stored back, logged once).
-    void KeepSelectionsInContent();
+    void keep_selections_in_content();
     void Kinematicfalse();
     void MapRoute();
     void WeatherChange();
     void Shakefalse();
-    void PlaceFinishPoint(const LevelsData& level);
-    TemplatePtr TrailerTemplateFor(const LevelsData& level) const;
-    void ApplyFarClip(float distance);
-    static void SetActive(const Ref<Object>& object, bool active);
-    static Object* Entry(const std::vector<Ref<Object>>& list, int index);
+    void place_finish_point(const LevelsData& level);
+    TemplatePtr trailer_template_for(const LevelsData& level) const;
+    void apply_far_clip(float distance);
+    static void set_object_active(const Ref<Object>& object, bool active);
+    static Object* entry_at(const std::vector<Ref<Object>>& list, int index);
 };
 
 // The driving camera's distances for one truck: alone, and with a trailer per level.
@@ -116,7 +116,7 @@ class CamDistanceCustom : public Component {
 
     // The per-level trailer values of the level being started; taken when the truck is
     // spawned, before it is switched on.
-    void TakeLevelValues();
+    void take_level_values();
 
   protected:
     void awake() override;

@@ -81,7 +81,7 @@ const std::array<CustomGamePlayCanvas::Binding, 15> CustomGamePlayCanvas::kBindi
 
 void CustomGamePlayCanvas::awake() {
     instance = this;
-    if (!instructionPanel) ShowInstruction();
+    if (!instructionPanel) show_instruction();
 }
 
 void CustomGamePlayCanvas::on_enable() {
@@ -108,7 +108,7 @@ int CustomGamePlayCanvas::selected_truck() const {
     return content_index(prefs().get_int("SelectedTruck"), trucks);
 }
 
-void CustomGamePlayCanvas::ShowInstruction() {
+void CustomGamePlayCanvas::show_instruction() {
     if (GamePlayDataHolderObject && InstructionPanelStatement) {
         if (const LevelsData* level = GamePlayDataHolderObject->level(selected_level())) {
             InstructionPanelStatement->set_text(level->Statement);
@@ -153,10 +153,10 @@ void CustomGamePlayCanvas::StartEngine() {
         give_sprite(EngineButton, EngineOnSprite);
         play_sound("EngineStart");
     }
-    DriveEngine();
+    drive_engine();
 }
 
-void CustomGamePlayCanvas::ShowGear(const Ref<Image>& chosen) {
+void CustomGamePlayCanvas::show_gear(const Ref<Image>& chosen) {
     for (const Ref<Image>* gear :
          {&ForwardButtonColorSprite, &NutralButtonColorSprite, &ReverseButtonColorSprite}) {
         show(*gear, gear == &chosen);
@@ -165,20 +165,20 @@ void CustomGamePlayCanvas::ShowGear(const Ref<Image>& chosen) {
 
 void CustomGamePlayCanvas::ForwardGear() {
     play_sound("Click");
-    ShowGear(ForwardButtonColorSprite);
-    DriveGear(DriveGearChoice::Forward);
+    show_gear(ForwardButtonColorSprite);
+    drive_gear(DriveGearChoice::Forward);
 }
 
 void CustomGamePlayCanvas::NutralGear() {
     play_sound("Click");
-    ShowGear(NutralButtonColorSprite);
-    DriveGear(DriveGearChoice::Neutral);
+    show_gear(NutralButtonColorSprite);
+    drive_gear(DriveGearChoice::Neutral);
 }
 
 void CustomGamePlayCanvas::ReverseGear() {
     play_sound("Click");
-    ShowGear(ReverseButtonColorSprite);
-    DriveGear(DriveGearChoice::Reverse);
+    show_gear(ReverseButtonColorSprite);
+    drive_gear(DriveGearChoice::Reverse);
 }
 
 void CustomGamePlayCanvas::PlayHorn() {
@@ -203,7 +203,7 @@ void CustomGamePlayCanvas::HeadLightImageReplacer() {
         default:
             return;
     }
-    DriveLights();
+    drive_lights();
 }
 
 void CustomGamePlayCanvas::HazzardImageReplacer() {
@@ -214,7 +214,7 @@ void CustomGamePlayCanvas::HazzardImageReplacer() {
     HazzardState = !HazzardState;
     RightIndicatorState = false;
     LeftIndicatorState = false;
-    DriveIndicators();
+    drive_indicators();
 }
 
 void CustomGamePlayCanvas::LeftIndicatorImageReplacer() {
@@ -224,7 +224,7 @@ void CustomGamePlayCanvas::LeftIndicatorImageReplacer() {
     give_sprite(RightIndicatorButton, IndicatorOff);
     HazzardState = false;
     RightIndicatorState = false;
-    DriveIndicators();
+    drive_indicators();
 }
 
 void CustomGamePlayCanvas::RightIndicatorImageReplacer() {
@@ -234,7 +234,7 @@ void CustomGamePlayCanvas::RightIndicatorImageReplacer() {
     give_sprite(LeftIndicatorButton, IndicatorOff);
     HazzardState = false;
     LeftIndicatorState = false;
-    DriveIndicators();
+    drive_indicators();
 }
 
 void CustomGamePlayCanvas::MirrorImageReplacer() {
@@ -293,7 +293,7 @@ void CustomGamePlayCanvas::ChangeCamera() {
 void CustomGamePlayCanvas::ChangeControls() {
     play_sound("Click");
     // Wheel -> buttons -> tilt -> wheel; the joystick scheme stays as it is.
-    StepControlScheme();
+    step_control_scheme();
 }
 
 void CustomGamePlayCanvas::PausePanel() {
@@ -313,13 +313,13 @@ void CustomGamePlayCanvas::PausePanel() {
 
 // ---- driving the truck ----------------------------------------------------------------
 
-void CustomGamePlayCanvas::DriveEngine() {
+void CustomGamePlayCanvas::drive_engine() {
     if (VehicleController* truck = VehicleSceneManager::active_player_vehicle(world())) {
         truck->set_engine_on(engineStart);
     }
 }
 
-void CustomGamePlayCanvas::DriveGear(DriveGearChoice gear) {
+void CustomGamePlayCanvas::drive_gear(DriveGearChoice gear) {
     VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
     if (!truck) return;
     switch (gear) {
@@ -335,14 +335,14 @@ void CustomGamePlayCanvas::DriveGear(DriveGearChoice gear) {
     }
 }
 
-void CustomGamePlayCanvas::DriveLights() {
+void CustomGamePlayCanvas::drive_lights() {
     VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
     if (!truck) return;
     constexpr HeadLightMode kModes[] = {HeadLightMode::Off, HeadLightMode::On, HeadLightMode::High};
     truck->set_head_lights(kModes[HeadLightState]);
 }
 
-void CustomGamePlayCanvas::DriveIndicators() {
+void CustomGamePlayCanvas::drive_indicators() {
     VehicleController* truck = VehicleSceneManager::active_player_vehicle(world());
     if (!truck) return;
     // At most one of the three is on; switching one on switches the others off.
@@ -359,7 +359,7 @@ void CustomGamePlayCanvas::DriveIndicators() {
     }
 }
 
-void CustomGamePlayCanvas::StepControlScheme() {
+void CustomGamePlayCanvas::step_control_scheme() {
     VehicleSettings& settings = VehicleSettings::of(world());
     if (settings.control_scheme() == ControlScheme::Joystick) return;
     const ControlScheme now = settings.step_control_scheme();

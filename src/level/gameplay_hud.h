@@ -145,18 +145,18 @@ class CustomGamePlayCanvas : public Component {
     };
     static const std::array<Binding, 15> kBindings;
 
-    void ShowInstruction();
+    void show_instruction();
     void ClipPlay();
     void Instructionremove();
-    void ShowGear(const Ref<Image>& chosen);
+    void show_gear(const Ref<Image>& chosen);
 
     // The same presses, passed on to the active player truck.
     enum class DriveGearChoice { Forward, Neutral, Reverse };
-    void DriveEngine();
-    void DriveGear(DriveGearChoice gear);
-    void DriveLights();
-    void DriveIndicators();
-    void StepControlScheme();
+    void drive_engine();
+    void drive_gear(DriveGearChoice gear);
+    void drive_lights();
+    void drive_indicators();
+    void step_control_scheme();
     int selected_level() const;
     int selected_truck() const;
 };

@@ -43,7 +43,7 @@ void unbind(const Ref<Button>& button, T* owner, void (T::*handler)()) {
 
 }  // namespace
 
-void LeaveThroughLoadingPanel(bool to_menu) {
+void leave_through_loading_panel(bool to_menu) {
     UiManager* manager = UiManager::instance.get();
     if (!manager) return;
     if (LoadingPanelController* loading = loading_panel_controller()) {
@@ -61,12 +61,12 @@ void LevelFinishHandler::on_trigger_stay(Collider& other) {
     Rigidbody* body = other.attached_rigidbody();
     truck_ = body ? Ref<Object>(&body->object()) : Ref<Object>(&other.object().root());
     invoke("Onlyonedelay", kStopDelay, [this] { Onlyonedelay(); });
-    RecordCompletion();
+    record_completion();
     start_routine(CallLevelComplete(), "CallLevelComplete");
     B = true;
 }
 
-void LevelFinishHandler::RecordCompletion() {
+void LevelFinishHandler::record_completion() {
     Prefs& p = prefs();
     const int mode = p.get_int("Mode");
     p.set_int(keys::mode_completed_level(mode, p.get_int("SelectedLevel")), 1);
@@ -91,7 +91,7 @@ Routine LevelFinishHandler::CallLevelComplete() {
     co_await seconds(kApplauseTime);
     GameManager* manager = GameManager::instance.get();
     if (manager) {
-        if (Object* camera = manager->DrivingCameraObject()) camera->set_active(false);
+        if (Object* camera = manager->driving_camera_object()) camera->set_active(false);
         const int level = prefs().get_int("SelectedLevel");
         if (Object* cutscene = entry(manager->EndCutScenes, level)) cutscene->set_active(true);
         if (level == 0) {
@@ -111,22 +111,22 @@ void LevelFinishHandler::on_disable() {
 void GameCompletePanel::on_enable() {
     time().set_time_scale(0);
     stop_if_any("All");
-    bind(HomeButton, this, &GameCompletePanel::OnHome);
-    bind(RetryButton, this, &GameCompletePanel::OnRetry);
-    bind(NextButton, this, &GameCompletePanel::OnNext);
+    bind(HomeButton, this, &GameCompletePanel::on_home);
+    bind(RetryButton, this, &GameCompletePanel::on_retry);
+    bind(NextButton, this, &GameCompletePanel::on_next);
 }
 
 void GameCompletePanel::on_disable() {
-    unbind(HomeButton, this, &GameCompletePanel::OnHome);
-    unbind(RetryButton, this, &GameCompletePanel::OnRetry);
-    unbind(NextButton, this, &GameCompletePanel::OnNext);
+    unbind(HomeButton, this, &GameCompletePanel::on_home);
+    unbind(RetryButton, this, &GameCompletePanel::on_retry);
+    unbind(NextButton, this, &GameCompletePanel::on_next);
 }
 
 void GameCompletePanel::start() {
-    start_routine(CountUp(), "CountUp");
+    start_routine(count_up(), "count_up");
 }
 
-Routine GameCompletePanel::CountUp() {
+Routine GameCompletePanel::count_up() {
     co_await real_seconds(kCounterDelay);
     Tweens& tweens = Tweens::of(world());
     tweens.set_default_ignore_time_scale(true);
@@ -151,9 +151,9 @@ void GameCompletePanel::ButtonPressed(std::string_view str) {
     time().set_time_scale(1);
     play_if_any("Click");
     if (str == "Home") {
-        LeaveThroughLoadingPanel(true);
+        leave_through_loading_panel(true);
     } else if (str == "Retry") {
-        LeaveThroughLoadingPanel(false);
+        leave_through_loading_panel(false);
     } else if (str == "Next") {
         const int level = prefs().get_int("SelectedLevel");
         prefs().set_int("SelectedLevel", level < kLastLevelIndex ? level + 1 : 0);
@@ -170,15 +170,15 @@ void GameCompletePanel::ButtonPressed(std::string_view str) {
 void GamePauseHandler::on_enable() {
     time().set_time_scale(0);
     stop_if_any("AudioListner");
-    bind(HomeButton, this, &GamePauseHandler::OnHome);
-    bind(RetryButton, this, &GamePauseHandler::OnRetry);
-    bind(ResumeButton, this, &GamePauseHandler::OnResume);
+    bind(HomeButton, this, &GamePauseHandler::on_home);
+    bind(RetryButton, this, &GamePauseHandler::on_retry);
+    bind(ResumeButton, this, &GamePauseHandler::on_resume);
 }
 
 void GamePauseHandler::on_disable() {
-    unbind(HomeButton, this, &GamePauseHandler::OnHome);
-    unbind(RetryButton, this, &GamePauseHandler::OnRetry);
-    unbind(ResumeButton, this, &GamePauseHandler::OnResume);
+    unbind(HomeButton, this, &GamePauseHandler::on_home);
+    unbind(RetryButton, this, &GamePauseHandler::on_retry);
+    unbind(ResumeButton, this, &GamePauseHandler::on_resume);
 }
 
 void GamePauseHandler::ButtonPressed(std::string_view str) {
@@ -187,7 +187,7 @@ void GamePauseHandler::ButtonPressed(std::string_view str) {
     if (str == "Home" || str == "Retry") {
         stop_if_any("All");
         play_if_any("AudioListner");
-        LeaveThroughLoadingPanel(str == "Home");
+        leave_through_loading_panel(str == "Home");
     } else if (str == "Resume") {
         if (UiManager* manager = UiManager::instance.get())
             set_active(manager->GamePlayCanvas, true);
@@ -199,13 +199,13 @@ void GamePauseHandler::ButtonPressed(std::string_view str) {
 // ---- LevelFailPanel ------------------------------------------------------------------------
 
 void LevelFailPanel::on_enable() {
-    bind(HomeButton, this, &LevelFailPanel::OnHome);
-    bind(RetryButton, this, &LevelFailPanel::OnRetry);
+    bind(HomeButton, this, &LevelFailPanel::on_home);
+    bind(RetryButton, this, &LevelFailPanel::on_retry);
 }
 
 void LevelFailPanel::on_disable() {
-    unbind(HomeButton, this, &LevelFailPanel::OnHome);
-    unbind(RetryButton, this, &LevelFailPanel::OnRetry);
+    unbind(HomeButton, this, &LevelFailPanel::on_home);
+    unbind(RetryButton, this, &LevelFailPanel::on_retry);
 }
 
 void LevelFailPanel::ButtonPressed(std::string_view str) {
@@ -213,7 +213,7 @@ void LevelFailPanel::ButtonPressed(std::string_view str) {
     play_if_any("Click");
     stop_if_any("All");
     play_if_any("AudioListner");
-    LeaveThroughLoadingPanel(str == "Home");
+    leave_through_loading_panel(str == "Home");
     object().set_active(false);
 }
 

@@ -30,7 +30,7 @@ class LevelFinishHandler : public Component {
     void on_disable() override;
 
   private:
-    void RecordCompletion();
+    void record_completion();
     Routine CallLevelComplete();
     void Onlyonedelay();
 
@@ -59,10 +59,10 @@ class GameCompletePanel : public Component {
 
   private:
     void ButtonPressed(std::string_view str);
-    void OnHome() { ButtonPressed("Home"); }
-    void OnRetry() { ButtonPressed("Retry"); }
-    void OnNext() { ButtonPressed("Next"); }
-    Routine CountUp();
+    void on_home() { ButtonPressed("Home"); }
+    void on_retry() { ButtonPressed("Retry"); }
+    void on_next() { ButtonPressed("Next"); }
+    Routine count_up();
 };
 
 // The pause panel: freezes time, silences the listener and offers Home, Retry, Resume.
@@ -78,9 +78,9 @@ class GamePauseHandler : public Component {
 
   private:
     void ButtonPressed(std::string_view str);
-    void OnHome() { ButtonPressed("Home"); }
-    void OnRetry() { ButtonPressed("Retry"); }
-    void OnResume() { ButtonPressed("Resume"); }
+    void on_home() { ButtonPressed("Home"); }
+    void on_retry() { ButtonPressed("Retry"); }
+    void on_resume() { ButtonPressed("Resume"); }
 };
 
 // The level-failed panel's buttons: Home and Retry, as on the pause panel.
@@ -95,12 +95,12 @@ class LevelFailPanel : public Component {
 
   private:
     void ButtonPressed(std::string_view str);
-    void OnHome() { ButtonPressed("Home"); }
-    void OnRetry() { ButtonPressed("Retry"); }
+    void on_home() { ButtonPressed("Home"); }
+    void on_retry() { ButtonPressed("Retry"); }
 };
 
 // Leaves the gameplay scene through the loading panel: back to the menu, or the gameplay
 // scene again with whatever "SelectedLevel" holds.
-void LeaveThroughLoadingPanel(bool to_menu);
+void leave_through_loading_panel(bool to_menu);
 
 }  // namespace tg

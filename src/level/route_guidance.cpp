@@ -70,12 +70,12 @@ void DirectionDetector::on_trigger_enter(Collider& other) {
     Object& truck = other.object().root();
     TruckObject = truck;
     TruckAngles = truck.transform().euler_angles();
-    PlaceTruck(truck, other);
-    SwapGuides();
+    place_truck(truck, other);
+    swap_guides();
     invoke("OffCustom", kTrailerAttacherOffDelay, [this] { OffCustom(); });
 }
 
-void DirectionDetector::PlaceTruck(Object& truck, Collider& entered) {
+void DirectionDetector::place_truck(Object& truck, Collider& entered) {
     GameManager* manager = GameManager::instance.get();
     if (manager) set_active(manager->fadeImg, true);
     // Frozen until the trailer is coupled.
@@ -91,7 +91,7 @@ void DirectionDetector::PlaceTruck(Object& truck, Collider& entered) {
     }
 }
 
-void DirectionDetector::SwapGuides() {
+void DirectionDetector::swap_guides() {
     GameManager* manager = GameManager::instance.get();
     if (!manager) return;
     const int level = prefs().get_int("SelectedLevel");
@@ -101,7 +101,7 @@ void DirectionDetector::SwapGuides() {
     set_entry_active(manager->endPath, level, true);
     if (!manager->SelectedPlayerTruck) return;
     if (auto* distances = manager->SelectedPlayerTruck->get_component<CamDistanceCustom>()) {
-        manager->SetDrivingCameraFollow(distances->distanceTrailer, distances->heightTrailer);
+        manager->set_driving_camera_follow(distances->distanceTrailer, distances->heightTrailer);
     }
 }
 
@@ -128,20 +128,20 @@ void DirectionVOHandler::on_trigger_enter(Collider& other) {
     const std::string_view prompt = to_string(DirectionVoTypeObject);
     if (prompt.empty()) return;
     if (AudioManager::instance) AudioManager::instance->PlayDirectionVO(prompt);
-    if (DirectionVoTypeObject == DirectionVoType::TurnLeft) ShowTurn(true);
-    if (DirectionVoTypeObject == DirectionVoType::TurnRight) ShowTurn(false);
+    if (DirectionVoTypeObject == DirectionVoType::TurnLeft) show_turn(true);
+    if (DirectionVoTypeObject == DirectionVoType::TurnRight) show_turn(false);
 }
 
-void DirectionVOHandler::ShowTurn(bool left) {
+void DirectionVOHandler::show_turn(bool left) {
     if (CustomGamePlayCanvas* hud = CustomGamePlayCanvas::instance.get()) {
         show_image(hud->LeftTurnDirectionImage, left);
         show_image(hud->RightTurnDirectionImage, !left);
     }
     if (world().scheduler().running(hideRoutine_)) stop_routine(hideRoutine_);
-    hideRoutine_ = start_routine(HideTurnImages(), "HideTurnImages");
+    hideRoutine_ = start_routine(hide_turn_images(), "hide_turn_images");
 }
 
-Routine DirectionVOHandler::HideTurnImages() {
+Routine DirectionVOHandler::hide_turn_images() {
     co_await seconds(kTurnImageTime);
     if (CustomGamePlayCanvas* hud = CustomGamePlayCanvas::instance.get()) {
         show_image(hud->LeftTurnDirectionImage, false);

@@ -48,8 +48,8 @@ class DirectionDetector : public Component {
     void start() override;
 
   private:
-    void PlaceTruck(Object& truck, Collider& entered);
-    void SwapGuides();
+    void place_truck(Object& truck, Collider& entered);
+    void swap_guides();
     void OffCustom();
 };
 
@@ -66,8 +66,8 @@ class DirectionVOHandler : public Component {
     void on_trigger_enter(Collider& other) override;
 
   private:
-    void ShowTurn(bool left);
-    Routine HideTurnImages();
+    void show_turn(bool left);
+    Routine hide_turn_images();
 
     RoutineHandle hideRoutine_;
 };

@@ -37,10 +37,10 @@ void UiManager::on_enable() {
     // Only an entry into the menu (the loading panel left at MainMenu) opens a panel; the
     // gameplay scene's loading panel rests at GamePlay, so nothing opens there.
     if (!loading || loading->state != LoadingPanelController::State::MainMenu) return;
-    OpenFirstPanel();
+    open_first_panel();
 }
 
-void UiManager::OpenFirstPanel() {
+void UiManager::open_first_panel() {
     if (prefs().get_int("PrivacyPolicy") == 0) {
         set_active(PrivacyPolicyPanel, true);
     } else if (!prefs().has_key("ProfilePanel")) {
@@ -68,10 +68,10 @@ void UiManager::Rateusgame() {
 void UiManager::ShowNoRewardedBar() {
     set_active(RewardedAdNotAvailableBar, true);
     if (noRewardedBarRoutine_) stop_routine(noRewardedBarRoutine_);
-    noRewardedBarRoutine_ = start_routine(HideNoRewardedBar(), "HideNoRewardedBar");
+    noRewardedBarRoutine_ = start_routine(hide_no_rewarded_bar(), "hide_no_rewarded_bar");
 }
 
-Routine UiManager::HideNoRewardedBar() {
+Routine UiManager::hide_no_rewarded_bar() {
     co_await seconds(kNoRewardedBarTime);
     set_active(RewardedAdNotAvailableBar, false);
     noRewardedBarRoutine_ = {};
@@ -86,7 +86,7 @@ LoadingPanelController* loading_panel_controller() {
     return panel ? panel->get_component<LoadingPanelController>() : nullptr;
 }
 
-void LoadingPanelController::ApplyState() {
+void LoadingPanelController::apply_state() {
     switch (state) {
         case State::FromProfile:
             Duration = kFromProfileDuration;
@@ -104,7 +104,7 @@ void LoadingPanelController::ApplyState() {
 }
 
 void LoadingPanelController::on_enable() {
-    ApplyState();
+    apply_state();
     // A bar still filling from an earlier opening would end this one early: start over.
     bar_.kill();
     Image* bar = SliderImage.get();
@@ -115,11 +115,11 @@ void LoadingPanelController::on_enable() {
     bar->set_fill_amount(0);
     Ref<LoadingPanelController> self(this);
     bar_ = tween::fill_amount(*bar, 1.0f, Duration).set_ease(Ease::Linear).on_complete([self] {
-        if (self) self->BarFilled();
+        if (self) self->bar_filled();
     });
 }
 
-void LoadingPanelController::BarFilled() {
+void LoadingPanelController::bar_filled() {
     if (sceneIndex != kNoScene) {
         scenes().load(sceneIndex);
         return;

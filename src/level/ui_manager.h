@@ -58,8 +58,8 @@ class UiManager : public Component {
   private:
     void ShowBanner();
     void Soundstart();
-    void OpenFirstPanel();
-    Routine HideNoRewardedBar();
+    void open_first_panel();
+    Routine hide_no_rewarded_bar();
 
     RoutineHandle noRewardedBarRoutine_;
 };
@@ -82,8 +82,8 @@ class LoadingPanelController : public Component {
     void on_enable() override;
 
   private:
-    void ApplyState();
-    void BarFilled();
+    void apply_state();
+    void bar_filled();
 
     Tween bar_;
 };

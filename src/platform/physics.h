@@ -280,7 +280,4 @@ struct Physics {
     }
 };
 
-// Puts the physics system (and the vehicle package's system) into the world's frame loop.
-void install_physics_systems(World& world);
-
 }  // namespace tg

@@ -185,6 +185,11 @@ class Renderer : public Component {
 
     // Seen by at least one camera at the end of the last frame.
     bool is_visible() const { return visible_; }
+    // Whether the end of frame measures its visibility (on unless turned off). Scenery that
+    // nothing listens to (no component of its object hears it become visible, nothing reads
+    // is_visible) turns it off to spare the test; it then reads as not visible, without calls.
+    void set_visibility_tracked(bool on) { visibility_tracked_ = on; }
+    bool visibility_tracked() const { return visibility_tracked_; }
     // The box around what it draws, in its object's own units.
     virtual Bounds local_bounds() const = 0;
     // The world-space box around what it draws.
@@ -200,6 +205,7 @@ class Renderer : public Component {
     MaterialPtr material_;
     bool cast_shadows_ = true;
     bool visible_ = false;
+    bool visibility_tracked_ = true;
     // The last world box, kept while the pose and the local box stay the same (most
     // renderers stand still: buildings, streets, props).
     mutable bool box_kept_ = false;
@@ -414,6 +420,11 @@ class RenderSystem : public System {
     mutable std::vector<Ref<Renderer>> renderers_;
     mutable std::vector<Ref<Light>> lights_;
     mutable std::vector<Ref<ParticleSystem>> particle_systems_;
+    struct VisibilityView {
+        Frustum frustum;
+        std::uint32_t mask;
+    };
+    std::vector<VisibilityView> visibility_views_;  // kept between frames to spare allocations
     std::mt19937 random_;
 };
 

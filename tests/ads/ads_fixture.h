@@ -11,8 +11,8 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "content/startup/ads_root.h"
+#include "engine/install.h"
 #include "engine/scratch_env.h"
-#include "engine/sdk/install.h"
 #include "platform/world.h"
 
 namespace tg::test {
@@ -49,7 +49,7 @@ class AdsTest : public ::testing::Test {
 
     ScratchDir dir;
     World world;
-    sdk::SdkSimulators sims = sdk::install_sdk_simulators(world, setup_in(dir.path()));
+    sdk::SdkSimulators sims = install_engine(world, setup_in(dir.path()));
     AdmobManager* manager = nullptr;
     AdsController* facade = nullptr;
 

@@ -1,6 +1,7 @@
 // App-open ads: debounce, expiry by the local clock, the gate shared with the other
 // full-screen formats, and the start-up show in the first scene only.
 #include "ads_fixture.h"
+#include "engine/install.h"
 
 namespace tg::test {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(AppOpenTest, AHeldAdExpiresFourHoursAfterItLoaded) {
         ScratchDir case_dir;
         World case_world;
         case_world.log().set_output_enabled(false);
-        auto s = sdk::install_sdk_simulators(case_world, setup_in(case_dir.path()));
+        auto s = install_engine(case_world, setup_in(case_dir.path()));
         content::build_ads_root(case_world, test_ads_config());
         case_world.run_frames(12 * kFps);
         auto* m = case_world.find_object_of_type<AdmobManager>();
@@ -84,7 +85,7 @@ TEST_F(AppOpenTest, StartUpShowOnlyWhileTheFirstSceneIsActive) {
         ScratchDir case_dir;
         World w;
         w.log().set_output_enabled(false);
-        auto s = sdk::install_sdk_simulators(w, setup_in(case_dir.path()));
+        auto s = install_engine(w, setup_in(case_dir.path()));
         w.scenes().add(0, "Splash", [](World&) {});
         w.scenes().add(1, "MainMenu", [](World&) {});
         w.load_scene_now(0);

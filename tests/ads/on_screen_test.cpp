@@ -2,6 +2,7 @@
 // that never destroys the ad on screen, one ad's end that does not end another's, and the
 // destroy lines at quit.
 #include "ads_fixture.h"
+#include "engine/install.h"
 
 namespace tg::test {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(OnScreenTest, ASecondRequestWhileAnAdIsUpLeavesThatAdAlone) {
         ScratchDir case_dir;
         World case_world;
         case_world.log().set_output_enabled(false);
-        auto case_sims = sdk::install_sdk_simulators(case_world, setup_in(case_dir.path()));
+        auto case_sims = install_engine(case_world, setup_in(case_dir.path()));
         content::build_ads_root(case_world, test_ads_config());
         case_world.run_frames(12 * kFps);
         auto* m = case_world.find_object_of_type<AdmobManager>();

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "content/data/ads_config.h"
+#include "engine/install.h"
 #include "engine/scratch_env.h"
-#include "engine/sdk/install.h"
 #include "platform/ui.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ sdk::SdkSetup in_dir(const std::filesystem::path& dir) {
 
 TEST(AdSimulator, ResultsArriveOnALaterFrameAfterTheLatency) {
     World world;
-    auto sims = sdk::install_sdk_simulators(world, {});
+    auto sims = install_engine(world);
     sims.ads.settings().load_latency = 0;
     bool loaded = false;
     sims.ads.load(AdFormat::Interstitial, "unit", {},
@@ -44,7 +44,7 @@ TEST(AdSimulator, FillIsTheSameForTheSameSeed) {
     auto fills = [](std::uint64_t seed) {
         World world;
         world.set_seed(seed);
-        auto sims = sdk::install_sdk_simulators(world, {});
+        auto sims = install_engine(world);
         sims.ads.settings().fill_rate = 0.5;
         std::string pattern;
         for (int i = 0; i < 32; ++i) {
@@ -63,7 +63,7 @@ TEST(AdSimulator, FillIsTheSameForTheSameSeed) {
 
 TEST(AdSimulator, AnAdExpiresAndIsShownOnlyOnce) {
     World world;
-    auto sims = sdk::install_sdk_simulators(world, {});
+    auto sims = install_engine(world);
     sims.ads.settings().expiry = 2;
     std::vector<FullScreenAdPtr> ads;
     for (int i = 0; i < 2; ++i) {
@@ -122,7 +122,7 @@ TEST(AdSimulator, FaultTexts) {
 
 TEST(AdSimulator, AStagedFaultIsUsedUpByTheNextFittingLoad) {
     World world;
-    auto sims = sdk::install_sdk_simulators(world, {});
+    auto sims = install_engine(world);
     EXPECT_EQ(sdk::inject_fault(world, "load-error rewarded"), "");
     std::vector<std::string> outcomes;
     auto record = [&](AdLoadResult r) { outcomes.push_back(r.error ? "error" : "ad"); };
@@ -137,7 +137,7 @@ TEST(ConsentSimulator, TheAnswerIsRememberedInTheDataDirectory) {
     ScratchDir dir;
     {
         World world;
-        auto sims = sdk::install_sdk_simulators(world, in_dir(dir.path()));
+        auto sims = install_engine(world, in_dir(dir.path()));
         sims.consent.settings().in_eea = true;
         EXPECT_FALSE(sims.consent.can_request_ads());
         sims.consent.update({}, [&](const auto&) {
@@ -148,7 +148,7 @@ TEST(ConsentSimulator, TheAnswerIsRememberedInTheDataDirectory) {
         EXPECT_EQ(sims.consent.forms_shown(), 1);
     }
     World again;
-    auto sims = sdk::install_sdk_simulators(again, in_dir(dir.path()));
+    auto sims = install_engine(again, in_dir(dir.path()));
     EXPECT_TRUE(sims.consent.can_request_ads());
     sims.consent.reset();
     EXPECT_FALSE(sims.consent.can_request_ads());
@@ -160,7 +160,7 @@ TEST(ConsentSimulator, AnUnreadableStoredAnswerIsReportedAndAskedAgain) {
     std::ofstream(dir.path() / sdk::kConsentFileName) << "{not json";
     World world;
     world.log().set_output_enabled(false);
-    auto sims = sdk::install_sdk_simulators(world, in_dir(dir.path()));
+    auto sims = install_engine(world, in_dir(dir.path()));
     EXPECT_FALSE(sims.consent.can_request_ads());
     EXPECT_TRUE(world.log().contains("unreadable"));
 }
@@ -208,7 +208,7 @@ class AdPlaceholdersTest : public ::testing::TestWithParam<AdFormat> {
         sdk::SdkSetup setup;
         setup.settings.ads.auto_close = auto_close;
         setup.settings.ads.placeholders = true;
-        sims_.emplace(sdk::install_sdk_simulators(world, setup));
+        sims_.emplace(install_engine(world, setup));
         sims_->ads.load(GetParam(), "unit", {}, [&](AdLoadResult r) { ad_ = r.ad; });
         world.run_frames(30);
         ASSERT_TRUE(ad_);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "ads_fixture.h"
+#include "engine/install.h"
 
 namespace tg::test {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(StartupTest, EveryConsentPathInitialisesTheAdSdkExactlyOnce) {
             std::ofstream(case_dir.path() / "consent.json") << R"({"status":"Obtained"})";
         World w;
         w.log().set_output_enabled(false);
-        auto s = sdk::install_sdk_simulators(w, setup_in(case_dir.path()));
+        auto s = install_engine(w, setup_in(case_dir.path()));
         s.consent.settings().player_consents = p.player_consents;
         if (p.fault) s.consent.inject({*p.fault, std::nullopt, 0});
         content::build_ads_root(w, test_ads_config());

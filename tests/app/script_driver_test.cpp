@@ -12,7 +12,7 @@
 
 #include "app/script_driver.h"
 #include "content/startup/audio_content.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/audio_manager.h"
 #include "platform/input.h"
 #include "platform/script_hooks.h"
@@ -84,7 +84,7 @@ TEST(ScriptParser, CommentsQuotesAndTexts) {
 class Driver : public ::testing::Test {
   protected:
     Driver() {
-        install_ui_systems(world);
+        install_engine(world);
         Object& canvas = world.create_object("Canvas");
         canvas.add_component<Canvas>();
         Object& menu = rect("MainMenu", canvas, {0, 0}, {1920, 1080});
@@ -224,6 +224,11 @@ TEST_F(Driver, WaitCountsRealSecondsAndWaitUntilStopsEarly) {
 }
 
 TEST_F(Driver, HooksAnswerNotAvailableUntilFilledIn) {
+    // A build whose ad services fill in no hooks.
+    ScriptHooks& empty = ScriptHooks::of(world);
+    empty.ad_fault = nullptr;
+    empty.shown_ads = nullptr;
+    empty.app_state = nullptr;
     for (const char* line :
          {"autopilot on", "teleport PlayButton", "ad load-error interstitial",
           "wait-until ads-idle 3", "expect ad interstitial shown", "app background"}) {

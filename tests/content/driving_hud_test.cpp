@@ -10,9 +10,9 @@
 #include "content/gameplay/gameplay_hud.h"
 #include "content/screen_layout.h"
 #include "content/shared/ui_builders.h"
+#include "engine/install.h"
 #include "engine/sdk/ad_placeholders.h"
 #include "engine/sdk/ad_sdk_simulator.h"
-#include "engine/ui/install.h"
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
 #include "platform/ui.h"
@@ -156,7 +156,7 @@ TEST_F(DrivingScreen, TheBigMapKeepsClearOfTheBannersAndShrinksBackInEveryShape)
 class StartButton : public ::testing::Test {
   protected:
     StartButton() {
-        install_ui_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Object& canvas = content::make_canvas(world, "Canvas");
         hud = &content::build_gameplay_hud(world,

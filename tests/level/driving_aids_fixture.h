@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "core/static_events.h"
-#include "engine/presentation.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
@@ -20,9 +19,7 @@ namespace tg::test {
 class DrivingAids : public ::testing::Test {
   protected:
     DrivingAids() {
-        install_ui_systems(world);
-        install_presentation_systems(world);
-        install_physics_systems(world);
+        install_engine(world);
         Object& ground = world.create_object("Ground");
         auto& box = ground.add_component<BoxCollider>();
         box.set_size({300, 1, 300});

@@ -2,6 +2,8 @@
 // spawns, the level whose truck brings its own trailer, stored selections outside the content,
 // the weather, the engine-start shake; and the level data the scene is built from.
 #include "level/game_manager.h"
+#include "content/menu/menu_scene.h"
+#include "menus/garage_lights.h"
 
 #include "content/data/levels.h"
 #include "level/gameplay_hud.h"
@@ -17,7 +19,7 @@ namespace {
 class GameManagerTest : public LevelFixture {
   protected:
     Camera& driving_camera() {
-        return *manager().DrivingCameraObject()->child(0).child(0).get_component<Camera>();
+        return *manager().driving_camera_object()->child(0).child(0).get_component<Camera>();
     }
     Rigidbody& truck_body() { return *manager().SelectedPlayerTruck->get_component<Rigidbody>(); }
 };
@@ -93,16 +95,29 @@ TEST_F(GameManagerTest, EveryLevelsTruckAppearsOneFrameAfterItIsSpawned) {
 }
 
 TEST_F(GameManagerTest, TheMenuAfterANightLevelStartsFromItsOwnLook) {
-    world.prefs().set_int("SelectedWeather", 1);
-    start_level(0);
-    drive_off();
-    run_seconds(3);
-    const Color day = RenderSettings{}.ambient_light;
-    ASSERT_NE(RenderSettings::of(world).ambient_light, day) << "the night look is on";
-    world.load_scene_now(content::kMenuScene);
-    run_seconds(1);
-    EXPECT_EQ(RenderSettings::of(world).ambient_light, day);
-    EXPECT_EQ(RenderSettings::of(world).skybox, RenderSettings{}.skybox);
+    struct Look {
+        Color ambient;
+        std::string sky;
+    };
+    // The menu's look a second after it was entered from a level played in `weather`.
+    auto menu_after = [&](int weather) {
+        world.prefs().set_int("SelectedWeather", weather);
+        start_level(0);
+        drive_off();
+        run_seconds(3);
+        if (weather == 1) {
+            EXPECT_NE(RenderSettings::of(world).ambient_light, RenderSettings{}.ambient_light)
+                << "the night look is on";
+        }
+        world.load_scene_now(content::kMenuScene);
+        run_seconds(1);
+        const RenderSettings& r = RenderSettings::of(world);
+        return Look{r.ambient_light, r.skybox ? r.skybox->name : ""};
+    };
+    const Look after_day = menu_after(0);
+    const Look after_night = menu_after(1);
+    EXPECT_EQ(after_night.ambient, after_day.ambient);
+    EXPECT_EQ(after_night.sky, after_day.sky);
 }
 
 TEST_F(GameManagerTest, StoredSelectionOutsideTheContentPlaysIndexZeroWithOneError) {

@@ -5,12 +5,11 @@
 #include <functional>
 #include <tuple>
 
-#include "content/startup/audio_content.h"
 #include "content/gameplay/gameplay_hud.h"
 #include "content/shared/ui_builders.h"
+#include "content/startup/audio_content.h"
 #include "core/static_events.h"
-#include "engine/presentation.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/audio_manager.h"
 #include "level/gameplay_hud.h"
 #include "level/ui_manager.h"
@@ -32,9 +31,7 @@ TexturePtr texture(const char* name) {
 class Hud : public ::testing::Test {
   protected:
     Hud() {
-        install_ui_systems(world);
-        install_presentation_systems(world);
-        install_physics_systems(world);
+        install_engine(world);
         content::build_audio_manager(world);
         truck = world.instantiate(truck_template("Truck")).get_component<VehicleController>();
 

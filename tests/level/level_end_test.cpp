@@ -212,7 +212,7 @@ TEST_F(LevelEnd, FinishStartsTheEndCutsceneTwoSecondsLaterAndOnlyLevelZeroHidesI
         EXPECT_FALSE(ending.active_self());
         run_seconds(0.2);
         EXPECT_TRUE(ending.active_self());
-        EXPECT_FALSE(manager().DrivingCameraObject()->active_self());
+        EXPECT_FALSE(manager().driving_camera_object()->active_self());
         EXPECT_EQ(manager().SelectedPlayerTruck->active_self(), level != 0);
         EXPECT_EQ(manager().SelectedPlayerTrailer->active_self(), level != 0);
         run_seconds(0.1);

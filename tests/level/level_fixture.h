@@ -10,10 +10,7 @@
 #include "content/scenes.h"
 #include "content/startup/startup_scene.h"
 #include "core/static_events.h"
-#include "engine/presentation.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "level/game_manager.h"
 #include "level/ui_manager.h"
 #include "platform/log.h"
@@ -26,11 +23,7 @@ namespace tg::test {
 class LevelFixture : public ::testing::Test {
   protected:
     LevelFixture() {
-        install_presentation_systems(world);
-        install_physics_systems(world);
-        install_world_systems(world);
-        install_ui_systems(world);
-        sdk::install_sdk_simulators(world, {});
+        install_engine(world);
         content::register_scenes(world);
         world.log().set_output_enabled(false);
         StaticEventsHolder::IsTrailerAttached = false;

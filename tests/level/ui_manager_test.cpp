@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/scenes.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/ui_manager.h"
 #include "platform/world.h"
 
@@ -27,7 +27,7 @@ class PanelManager : public ::testing::Test {
   protected:
     PanelManager() {
         world.log().set_output_enabled(false);  // every line is still kept for the checks
-        install_ui_systems(world);
+        install_engine(world);
         content::register_scenes(world);
     }
 
@@ -82,7 +82,7 @@ TEST_F(PanelManager, FirstPanelFollowsPrivacyThenTheProfileKeysPresence) {
         SCOPED_TRACE(c.what);
         World fresh;
         fresh.log().set_output_enabled(false);
-        install_ui_systems(fresh);
+        install_engine(fresh);
         content::register_scenes(fresh);
         for (const auto& [key, value] : c.prefs) {
             if (auto* n = std::get_if<std::int32_t>(&value)) {

@@ -3,7 +3,7 @@
 
 #include "content/shared/panels.h"
 #include "content/shared/ui_builders.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "menus/alert_dialog.h"
 #include "platform/world.h"
 
@@ -13,7 +13,7 @@ namespace {
 class AlertDialog : public ::testing::Test {
   protected:
     AlertDialog() {
-        install_ui_systems(world);
+        install_engine(world);
         {
             World::BuildScope scope(world);
             content::build_alert_dialog(world, content::make_canvas(world, "Canvas"));

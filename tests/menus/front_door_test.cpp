@@ -12,8 +12,7 @@
 #include "content/scenes.h"
 #include "content/shared/links.h"
 #include "content/startup/startup_scene.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/audio_manager.h"
 #include "level/ui_manager.h"
 #include "menus/main_menu.h"
@@ -30,8 +29,7 @@ class FrontDoor : public ::testing::Test {
   protected:
     FrontDoor() {
         world.log().set_output_enabled(false);
-        install_ui_systems(world);
-        sdk::install_sdk_simulators(world, sdk::SdkSetup{});
+        install_engine(world);
         content::register_scenes(world);
         world.device().set_url_opener([this](const std::string& url) {
             opened.push_back(url);

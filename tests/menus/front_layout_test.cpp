@@ -9,10 +9,9 @@
 #include "content/scenes.h"
 #include "content/screen_layout.h"
 #include "content/startup/startup_scene.h"
+#include "engine/install.h"
 #include "engine/sdk/ad_placeholders.h"
 #include "engine/sdk/ad_sdk_simulator.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
 #include "level/ui_manager.h"
 #include "platform/world.h"
 
@@ -39,10 +38,9 @@ class MenuOnScreen : public ::testing::Test {
     void open_menu(Vec2 screen) {
         screen_ = screen;
         world.log().set_output_enabled(false);
-        install_ui_systems(world);
         sdk::SdkSetup setup;
         setup.settings.ads.screen_width = static_cast<int>(screen.x);
-        sdk::install_sdk_simulators(world, setup);
+        install_engine(world, setup);
         world.add_system<sdk::AdPlaceholders>(world, *world.system<sdk::AdSdkSimulator>());
         UiSystem::of(world).set_screen_size(screen);
         content::register_scenes(world);

@@ -4,10 +4,7 @@
 
 #include "content/scenes.h"
 #include "content/startup/startup_scene.h"
-#include "engine/presentation.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "level/ui_manager.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -18,11 +15,7 @@ namespace tg::test {
 class GarageFixture : public ::testing::Test {
   protected:
     GarageFixture() {
-        install_presentation_systems(world);
-        install_physics_systems(world);
-        install_world_systems(world);
-        install_ui_systems(world);
-        sdk::install_sdk_simulators(world, {});
+        install_engine(world);
         content::register_scenes(world);
         world.log().set_output_enabled(false);
         for (const char* key : {"PrivacyPolicy", "ProfilePanel", "AvatarPanel", "CountryPanel"})

@@ -2,7 +2,7 @@
 // called by name.
 #include <gtest/gtest.h>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "menus/scene_flow.h"
 #include "platform/device.h"
 #include "platform/prefs.h"
@@ -36,7 +36,7 @@ TEST(SplashSceneHandler, OnlyAStoredOneCountsAsAccepted) {
 TEST(CanvasFadeController, FadesOutAndBackInWhenCalledByName) {
     World world;
     world.log().set_output_enabled(false);
-    install_ui_systems(world);
+    install_engine(world);
     Object& controls = world.create_object("VehicleControls");
     auto& group = controls.add_component<CanvasGroup>();
     auto& fade = controls.add_component<CanvasFadeController>();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 
@@ -44,7 +45,7 @@ std::shared_ptr<MeshData> flat_square(float half) {
 
 class PhysicsComponents : public ::testing::Test {
   protected:
-    PhysicsComponents() { install_physics_systems(world); }
+    PhysicsComponents() { install_engine(world); }
 
     Object& ground() {
         Object& g = world.create_object("Ground");
@@ -317,7 +318,7 @@ TEST_F(PhysicsComponents, AStaticColliderPutUnderARigidBodyJoinsIt) {
 TEST_F(PhysicsComponents, SameInputsGiveTheSamePositions) {
     auto run = [] {
         World w;
-        install_physics_systems(w);
+        install_engine(w);
         Object& g = w.create_object("Ground");
         g.add_component<MeshCollider>().set_mesh(flat_square(50));
         std::vector<Object*> boxes;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 
@@ -24,7 +25,7 @@ std::vector<std::string> names(const std::vector<Collider*>& colliders) {
 class PhysicsQueries : public ::testing::Test {
   protected:
     PhysicsQueries() {
-        install_physics_systems(world);
+        install_engine(world);
         auto mesh = std::make_shared<MeshData>();
         mesh->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
         mesh->indices = {0, 2, 1, 0, 3, 2};

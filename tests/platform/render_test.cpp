@@ -53,6 +53,16 @@ TEST_F(VisibilityTest, FrustumDecidesAndEachChangeRaisesOneEvent) {
     EXPECT_EQ(log->calls, (std::vector<std::string>{"visible", "invisible", "visible"}));
 }
 
+TEST_F(VisibilityTest, AnUntrackedRendererIsNeverMeasuredAndRaisesNothing) {
+    renderer->set_visibility_tracked(false);
+    EXPECT_FALSE(seen_after_frame());  // in full view
+    renderer->set_visibility_tracked(true);
+    EXPECT_TRUE(seen_after_frame());
+    renderer->set_visibility_tracked(false);
+    EXPECT_FALSE(seen_after_frame());
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"visible"}));
+}
+
 TEST_F(VisibilityTest, FieldOfViewAndAspectBoundTheSides) {
     // 60 degrees vertically: at 10 m the view reaches tan(30) * 10 = 5.77 m up.
     place(0, 7, 10);  // its lower face at 6.5, above the view even at its far side

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/install.h"
 #include "engine/scratch_env.h"
-#include "engine/sdk/install.h"
 
 namespace tg::test {
 namespace {
@@ -55,7 +55,7 @@ TEST(DataDirectoryFiles, ConsentAndAnalyticsArePrivateAndNeverWrittenThroughALin
     {
         World world;
         world.log().set_output_enabled(false);
-        auto sims = sdk::install_sdk_simulators(world, in_dir(dir.path()));
+        auto sims = install_engine(world, in_dir(dir.path()));
         EXPECT_TRUE(world.log().contains("symbolic link")) << "the linked answer is not read";
         answer_consent(world, sims);
         sims.analytics.log_event("level_start");
@@ -71,7 +71,7 @@ TEST(DataDirectoryFiles, ConsentAndAnalyticsArePrivateAndNeverWrittenThroughALin
 
     fs::remove(dir.path() / sdk::kAnalyticsFileName);
     World again;
-    auto sims = sdk::install_sdk_simulators(again, in_dir(dir.path()));
+    auto sims = install_engine(again, in_dir(dir.path()));
     EXPECT_TRUE(sims.consent.can_request_ads()) << "the stored answer is read back";
     sims.analytics.log_event("level_start");
     const fs::path analytics = dir.path() / sdk::kAnalyticsFileName;
@@ -81,7 +81,7 @@ TEST(DataDirectoryFiles, ConsentAndAnalyticsArePrivateAndNeverWrittenThroughALin
 
 TEST(DataDirectoryFiles, TheAnalyticsRecordInMemoryIsBounded) {
     World world;
-    auto sims = sdk::install_sdk_simulators(world, {});
+    auto sims = install_engine(world);
     const std::size_t limit = sdk::AnalyticsRecord::kKeptLines;
     for (std::size_t i = 0; i < limit * 2 + 5; ++i) {
         sims.analytics.log_event("event_" + std::to_string(i));

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "content/startup/ads_root.h"
+#include "engine/install.h"
 #include "engine/scratch_env.h"
-#include "engine/sdk/install.h"
 #include "platform/world.h"
 
 namespace tg::test {
@@ -14,7 +14,7 @@ class ServicesTest : public ::testing::Test {
   protected:
     ScratchDir dir;
     World world;
-    sdk::SdkSimulators sims = sdk::install_sdk_simulators(world, setup());
+    sdk::SdkSimulators sims = install_engine(world, setup());
 
     ServicesTest() { world.log().set_output_enabled(false); }
 

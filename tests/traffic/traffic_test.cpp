@@ -8,6 +8,7 @@
 
 #include "content/gameplay/city.h"
 #include "content/gameplay/city_traffic.h"
+#include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
@@ -52,7 +53,7 @@ TrafficLaneGraph ring_road() {
 class TrafficTest : public ::testing::Test {
   protected:
     TrafficTest() {
-        install_physics_systems(world);
+        install_engine(world);
         world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(600));
         traffic = &world.create_object("Traffic").add_component<TrafficController>();
         traffic->settings().budget = 0;  // cars are placed by hand unless a test asks
@@ -237,7 +238,7 @@ TEST_F(TrafficTest, SpawnsAroundThePlayerOutOfViewWithinItsBudgetAndRemovesFarCa
 std::vector<Vec3> city_run(std::uint64_t seed) {
     QuietWorld world;
     world.set_seed(seed);
-    install_physics_systems(world);
+    install_engine(world);
     world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(600));
     auto& traffic = world.create_object("Traffic").add_component<TrafficController>();
     content::CityLayout city;

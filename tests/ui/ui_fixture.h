@@ -3,7 +3,7 @@
 // builders for widgets.
 #include <gtest/gtest.h>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -12,7 +12,7 @@ namespace tg::test {
 class UiFixture : public ::testing::Test {
   protected:
     UiFixture() {
-        install_ui_systems(world);
+        install_engine(world);
         canvas_object = &world.create_object("Canvas");
         canvas = &canvas_object->add_component<Canvas>();
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -23,7 +24,7 @@ std::shared_ptr<MeshData> flat_square(float half) {
 class Driving : public ::testing::Test {
   protected:
     Driving() {
-        install_physics_systems(world);
+        install_engine(world);
         Object& ground = world.create_object("Ground");
         ground.add_component<MeshCollider>().set_mesh(flat_square(1500));
     }

@@ -1,7 +1,7 @@
 // A world's canvases turned into the draw list's UI and drawn.
 #include <gtest/gtest.h>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/ui_model_adapter.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -17,7 +17,7 @@ class UiModelAdapterTest : public ::testing::Test {
     void SetUp() override {
         window = testing::OffscreenWindow::get(&why);
         if (!window) GTEST_SKIP() << "no OpenGL context for rendering tests: " << why;
-        install_ui_systems(world);
+        install_engine(world);
         // The 1920 x 1080 canvas on the test window's screen: one canvas unit is 1/6 pixel.
         UiSystem::of(world).set_screen_size(
             {static_cast<float>(window->width()), static_cast<float>(window->height())});

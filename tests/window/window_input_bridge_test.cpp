@@ -1,7 +1,7 @@
 // Window events reaching the world: pointer presses on buttons, typing, driving keys.
 #include <gtest/gtest.h>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/window_input_bridge.h"
 #include "platform/input.h"
 #include "platform/ui.h"
@@ -13,7 +13,7 @@ namespace {
 class WindowInputBridgeTest : public ::testing::Test {
   protected:
     WindowInputBridgeTest() : bridge(world) {
-        install_ui_systems(world);
+        install_engine(world);
         UiSystem::of(world).set_screen_size({1280, 720});
         canvas = &world.create_object("Canvas");
         canvas->add_component<Canvas>();

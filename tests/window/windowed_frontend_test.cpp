@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/windowed_frontend.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -18,7 +18,7 @@ TEST(WindowedFrontend, DrawsAWorldFrameAndSavesItsScreenshot) {
     TG_REQUIRE_WINDOW(shared);  // the same video driver as the other rendering tests
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     World world;
-    install_ui_systems(world);
+    install_engine(world);
     WindowOptions options;
     options.width = 200;
     options.height = 120;

@@ -8,7 +8,7 @@
 #include "app/hud_keys.h"
 #include "content/gameplay/gameplay_hud.h"
 #include "content/shared/ui_builders.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/gameplay_hud.h"
 #include "platform/world.h"
 
@@ -18,7 +18,7 @@ namespace {
 class HudKeysTest : public ::testing::Test {
   protected:
     HudKeysTest() {
-        install_ui_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Object& canvas = content::make_canvas(world, "Canvas");
         hud_object = &content::make_stretched(world, "GamePlayCanvas", canvas);

@@ -7,7 +7,7 @@
 
 #include "content/gameplay/gameplay_hud.h"
 #include "content/shared/ui_builders.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/windowed_frontend.h"
 #include "level/gameplay_hud.h"
 #include "platform/ui.h"
@@ -48,7 +48,7 @@ TEST(WindowedHud, TheInstructionTextIsDrawnInItsRectangle) {
     TG_REQUIRE_WINDOW(shared);  // the same video driver as the other rendering tests
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     World world;
-    install_ui_systems(world);
+    install_engine(world);
     WindowOptions options;
     options.hidden = true;
     options.vsync = false;

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "app/window_mode.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/image_io.h"
 #include "window/offscreen_window.h"
 #include "window_scenarios/shell_command.h"
@@ -89,14 +88,14 @@ TEST_F(PlayingInAWindow, APlayerClosesATestAdWithAClickOnTheXOnceTheCountdownIsO
     TG_REQUIRE_WINDOW(shared);  // the same video driver as the other rendering tests
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     World world;
-    install_ui_systems(world);
+    install_engine(world);
     Options options;
     options.unpaced = true;
     ASSERT_TRUE(player_closes_ads(options));
     sdk::SdkSetup setup;
     setup.settings.ads.placeholders = true;
     setup.settings.ads.auto_close = false;
-    sdk::SdkSimulators sdk = sdk::install_sdk_simulators(world, setup);
+    sdk::SdkSimulators sdk = install_engine(world, setup);
     std::string error;
     auto mode = WindowMode::open(world, options, dir_, &error);
     ASSERT_TRUE(mode) << error;

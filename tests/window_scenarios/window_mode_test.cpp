@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "app/window_mode.h"
-#include "engine/sdk/install.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "engine/window/image_io.h"
 #include "window/offscreen_window.h"
 
@@ -52,8 +51,7 @@ TEST(WindowMode, FocusGoesToTheAppStateNotifierAndF12SavesTheFrame) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const fs::path dir = fs::temp_directory_path() / ("tg-window-mode-" + std::to_string(getpid()));
     World world;
-    install_ui_systems(world);
-    sdk::SdkSimulators sdk = sdk::install_sdk_simulators(world, {});
+    sdk::SdkSimulators sdk = install_engine(world);
     std::vector<AppState> states;
     sdk.ads.app_state_changed.add([&](AppState s) { states.push_back(s); });
     std::string error;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/static_events.h"
-#include "engine/presentation.h"
+#include "engine/install.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -18,7 +18,7 @@ class Animators : public ::testing::Test {
   protected:
     Animators() {
         world.log().set_output_enabled(false);
-        install_presentation_systems(world);
+        install_engine(world);
     }
     // Frames of 1/30 s.
     void run_seconds(double s) { world.run_frames(static_cast<int>(std::lround(s * 30))); }
@@ -109,7 +109,7 @@ TEST_F(Animators, TyresTurnEachPhysicsStepAndCopiesTakeTheWholeRotation) {
 }
 
 TEST_F(Animators, TheTestingTriggerResetsItsChildOnlyOnce) {
-    install_physics_systems(world);
+    install_engine(world);
     Object& gate = world.create_object("Gate");
     auto& box = gate.add_component<BoxCollider>();
     box.set_trigger(true);

@@ -9,8 +9,7 @@
 #include "content/gameplay/gameplay_hud.h"
 #include "content/shared/ui_builders.h"
 #include "core/static_events.h"
-#include "engine/presentation.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "level/gameplay_hud.h"
 #include "platform/fx.h"
 #include "platform/render.h"
@@ -32,8 +31,7 @@ class Wipers : public ::testing::Test {
   protected:
     Wipers() {
         CustomGamePlayCanvas::IsWipersOn = false;
-        install_presentation_systems(world);
-        install_ui_systems(world);
+        install_engine(world);
     }
     ~Wipers() override { CustomGamePlayCanvas::IsWipersOn = false; }
 
@@ -167,7 +165,7 @@ TEST_F(Wipers, StopListeningWhileDisabled) {
 class Droplets : public ::testing::Test {
   protected:
     Droplets() {
-        install_presentation_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Camera& driving = world.create_object("DrivingCamera").add_component<Camera>();
         switcher = &content::build_dash_camera_controller(world, &driving);

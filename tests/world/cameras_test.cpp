@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/presentation.h"
+#include "engine/install.h"
 #include "menus/garage_lights.h"
 #include "platform/fx.h"
 #include "platform/render.h"
@@ -23,7 +23,7 @@ float yaw_of(const Transform& t) {
 class GarageCamera : public ::testing::Test {
   protected:
     GarageCamera() {
-        install_presentation_systems(world);
+        install_engine(world);
         world.prefs().set_int("SelectedTruck", 1);
         World::BuildScope scope(world);
         for (float x : {0.0f, 10.0f}) {

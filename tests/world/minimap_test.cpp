@@ -3,8 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/presentation.h"
-#include "engine/ui/install.h"
+#include "engine/install.h"
 #include "platform/nav.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -23,8 +22,7 @@ struct QuietWorld : World {
 class Minimap : public ::testing::Test {
   protected:
     Minimap() {
-        install_presentation_systems(world);
-        install_ui_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Object& canvas = world.create_object("Canvas");
         canvas.add_component<Canvas>();
@@ -171,7 +169,7 @@ TEST_F(Minimap, ButtonsActOnlyWhileTheControllerIsEnabled) {
 class Route : public ::testing::Test {
   protected:
     Route() {
-        install_presentation_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Object& ground = world.create_object("Ground");
         surface = &ground.add_component<NavMeshSurface>();
@@ -261,7 +259,7 @@ TEST_F(Route, UsesItsOwnMeshOverTheScenes) {
 
 TEST(RouteRestyle, TakesTheNewLookAndScrollsASecondAfterStart) {
     QuietWorld world;
-    install_presentation_systems(world);
+    install_engine(world);
     Object& route = world.create_object("Route");
     auto& line = route.add_component<LineRenderer>();
     auto look = std::make_shared<Material>("RouteLine");
@@ -280,7 +278,7 @@ TEST(RouteRestyle, TakesTheNewLookAndScrollsASecondAfterStart) {
 
 TEST(RouteRestyle, WithoutALineItSaysSoAndChangesNothing) {
     QuietWorld world;
-    install_presentation_systems(world);
+    install_engine(world);
     Object& hidden = world.create_object("Route");
     hidden.add_component<LineRenderer>();
     hidden.set_active(false);

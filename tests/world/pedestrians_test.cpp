@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/world_systems.h"
+#include "engine/install.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -50,8 +50,7 @@ TemplatePtr pedestrian_template() {
 class PedestrianTest : public ::testing::Test {
   protected:
     PedestrianTest() {
-        install_physics_systems(world);
-        install_world_systems(world);
+        install_engine(world);
         World::BuildScope scope(world);
         Object& level = world.create_object("Level");
         auto& surface = level.add_component<NavMeshSurface>();

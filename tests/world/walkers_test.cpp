@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
@@ -27,7 +28,7 @@ std::shared_ptr<MeshData> flat_ground(float half) {
 
 class WalkerTest : public ::testing::Test {
   protected:
-    WalkerTest() { install_physics_systems(world); }
+    WalkerTest() { install_engine(world); }
 
     Object& waypoint(Vec3 at, bool finish = false) {
         Object& w = world.create_object("Waypoint");

@@ -1,4 +1,5 @@
 #include "world/weather.h"
+#include "engine/install.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "core/static_events.h"
-#include "engine/presentation.h"
 #include "level/audio_manager.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -40,7 +40,7 @@ void expect_color(Color actual, Color32 expected) {
 struct Rig {
     Rig() {
         world.log().set_output_enabled(false);
-        install_presentation_systems(world);
+        install_engine(world);
         rain_token = StaticEventsHolder::RainStart.add([this](bool v) {
             rain_events.push_back({world.time().time(), v});
         });

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/file_io.h"
+#include "platform/file_io.h"
 
 namespace tg::content {
 

@@ -11,6 +11,11 @@ namespace tg::content {
 
 namespace {
 
+// Sideways from a vehicle in the right-hand lane: over the middle of the street, and onto the
+// sidewalk (the buildings begin just behind it).
+constexpr float kOverTheStreet = 4.0f;
+constexpr float kToTheSidewalk = 5.0f;
+
 Camera& add_cutscene_camera(World& world, Object& parent, const char* name) {
     Object& o = world.create_object(name, &parent);
     auto& camera = o.add_component<Camera>();
@@ -77,14 +82,16 @@ void build_start_cutscene(World& world, GameManager& manager, std::size_t i,
     auto& timeline = scene.add_component<CutsceneTimeline>();
     timeline.add_object_track(mount, drive_in);
     Camera& camera = add_cutscene_camera(world, scene, "CutSceneCamera");
+    // Both ends of the flight lie over the street, above the oncoming lane: a camera moved
+    // sideways from the truck's lane soon stands inside the buildings along the sidewalk.
     Vec3 side = g.truck.rotation * Vec3::right();
-    Vec3 high = g.truck.position + side * 30.0f + Vec3{0, 28, 0} - forward * 20.0f;
-    Vec3 low = g.truck.position + side * 8.0f + Vec3{0, 3, 0} + forward * 10.0f;
+    Vec3 high = g.truck.position - side * kOverTheStreet + Vec3{0, 24, 0} - forward * 30.0f;
+    Vec3 low = g.truck.position - side * kOverTheStreet + Vec3{0, 3, 0} + forward * 10.0f;
     timeline.add_camera_track(
         camera.object(),
         camera_flight(high, low, stop - forward * 30.0f, stop, handler.Delay + 0.2f), 0,
         handler.Delay + 1.0f);
-    Vec3 kerb = g.truck.position + side * 7.5f;
+    Vec3 kerb = g.truck.position + side * kToTheSidewalk;
     add_character<CutSceneAIAnimationSelector>(
         world, scene, "CutSceneAI", kerb + forward * 6.0f,
         i % 2 ? AnimationType::TalkOnPhone : AnimationType::WalkAndTalk);
@@ -117,13 +124,13 @@ void build_end_cutscene(World& world, GameManager& manager, std::size_t i, const
     }
     Camera& camera = add_cutscene_camera(world, scene, "EndCutSceneCamera");
     auto& timeline = scene.add_component<CutsceneTimeline>();
-    Vec3 from = g.finish.position + forward * 16.0f + side * 6.0f + Vec3{0, 4, 0};
-    Vec3 to = g.finish.position - forward * 6.0f + side * 14.0f + Vec3{0, 7, 0};
+    Vec3 from = g.finish.position + forward * 16.0f - side * kOverTheStreet + Vec3{0, 4, 0};
+    Vec3 to = g.finish.position - forward * 10.0f - side * kOverTheStreet + Vec3{0, 9, 0};
     timeline.add_camera_track(
         camera.object(),
         camera_flight(from, to, g.finish.position, g.finish.position, spec.end_cutscene.delay), 0,
         spec.end_cutscene.delay + 1.0f);
-    Vec3 kerb = g.finish.position + side * 7.0f;
+    Vec3 kerb = g.finish.position + side * kToTheSidewalk;
     add_character<CutSceneAIAnimationSelector>(world, scene, "CutSceneAI", kerb,
                                                AnimationType::Cheer);
     add_character<CutSceneAIAnimationSelector>(world, scene, "CutSceneAI", kerb + forward * 3.0f,

@@ -16,10 +16,12 @@ namespace tg::content {
 
 namespace {
 
+// The city's scenery: nothing listens for it coming into view.
 MeshRenderer& add_box_look(Object& o, const MaterialPtr& look) {
     auto& r = o.add_component<MeshRenderer>();
     r.set_primitive(PrimitiveKind::Box);
     r.set_material(look);
+    r.set_visibility_tracked(false);
     return r;
 }
 
@@ -71,6 +73,7 @@ void build_ground(World& world, Object& env, const CityLayout& city, const Mater
     look.set_primitive(PrimitiveKind::Plane);
     look.set_material(paving);
     look.set_cast_shadows(false);
+    look.set_visibility_tracked(false);
 }
 
 // Each street is one asphalt strip with its centre line, from one edge of the grid to the other.

@@ -37,8 +37,8 @@ void build_gameplay_scene(World& world) {
     build_city_lighting(world, *manager.EnvironmentObject, city_looks, manager, c);
     Object& gameplay = build_driving(world, manager, ui, c);
     manager.GameplayData = &gameplay;
-    manager.rainy = &build_precipitation(world, "rainy", *manager.DrivingCameraObject(), false);
-    manager.snowy = &build_precipitation(world, "snowy", *manager.DrivingCameraObject(), true);
+    manager.rainy = &build_precipitation(world, "rainy", *manager.driving_camera_object(), false);
+    manager.snowy = &build_precipitation(world, "snowy", *manager.driving_camera_object(), true);
     build_weather_cycle(world, manager, city_looks);
 
     build_traffic(world, manager, c.city());

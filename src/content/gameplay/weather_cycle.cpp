@@ -96,7 +96,7 @@ void build_weather_cycle(World& world, GameManager& manager, const CityLooks& lo
             weather.RainParticles = drops;
         }
     }
-    if (Object* camera = manager.DrivingCameraObject())
+    if (Object* camera = manager.driving_camera_object())
         weather.ThunderParticles.emplace_back(&build_lightning_glow(world, *camera));
 
     auto& cycle = root.add_component<RainWeatherCycle>();

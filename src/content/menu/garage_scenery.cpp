@@ -146,7 +146,9 @@ Object& build_truck(World& world, Object& stuff, const TruckData& data, std::siz
     auto paint = make_material("TruckPaint" + index, data.color);
     paint->set_color("_ReflectColor", Color{0.55f, 0.55f, 0.6f, 1});
     auto& body = truck.add_component<MeshRenderer>();
-    body.set_model("truck", Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
+    // The same model the truck drives with in the levels.
+    body.set_model("truck" + std::to_string(i % 6),
+                   Bounds::from_min_max({-1.3f, 0, -3.6f}, {1.3f, 3.2f, 3.4f}));
     body.set_material(paint);
     const Vec3 wheels[] = {{-1.05f, 0.52f, 2.2f}, {1.05f, 0.52f, 2.2f}, {-1, 0.52f, -1},
                            {1, 0.52f, -1},        {-1, 0.52f, -2.3f},   {1, 0.52f, -2.3f}};
@@ -221,7 +223,7 @@ Object& build_garage_scenery(World& world) {
     RenderSettings& render = RenderSettings::of(world);
     render = RenderSettings{};
     render.skybox = lights.skyMaterial;
-    render.ambient_light = {0.62f, 0.62f, 0.66f, 1};
+    render.ambient_light = kGarageDayAmbient;
 
     Object& sun_object = world.create_object("DirectionalLight", &root);
     sun_object.transform().set_euler_angles({50, 210, 0});

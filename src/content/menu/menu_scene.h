@@ -12,6 +12,9 @@ void build_menu_scene(World& world);
 // The panel manager and every menu panel (inactive), under the canvas "Canvas".
 UiManager& build_menu_ui(World& world);
 
+// The garage's own daylight ambient, set when the menu scene is built whatever came before.
+inline constexpr Color kGarageDayAmbient{0.62f, 0.62f, 0.66f, 1};
+
 // The garage hall behind the menus (`GarageObjectParent`): trucks on their pivots, lights and the
 // orbit camera.
 Object& build_garage_scenery(World& world);

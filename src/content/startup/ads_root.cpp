@@ -247,7 +247,7 @@ void build_ads_root(World& world, const AdsConfig& config) {
     canvas.add_component<Canvas>().set_sort_order(kPluginCanvasSortOrder);
     build_test_panel(world, canvas, facade.DebugMode);
     build_countdown_panel(world, canvas, facade._LoadingAdStuff);
-    root.get_component<PluginManager>()->OnValidate();
+    root.get_component<PluginManager>()->on_validate();
 }
 
 }  // namespace tg::content

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/audio/clip_manifest.h"
+#include "platform/file_io.h"
 
 namespace tg {
 

@@ -401,20 +401,29 @@ std::vector<Camera*> RenderSystem::drawing_cameras() const {
 }
 
 void RenderSystem::update_visibility() {
-    struct View {
-        Frustum frustum;
-        std::uint32_t mask;
-    };
-    std::vector<View> views;
-    for (Camera* c : drawing_cameras()) views.push_back({c->frustum(), c->culling_mask()});
-
-    for (Renderer* r : renderers()) {
+    // Every enabled camera in an active object; the order of the views does not matter.
+    visibility_views_.clear();
+    for (const Ref<Camera>& ref : cameras_) {
+        const Camera* c = ref.get();
+        if (c && c->is_active_and_enabled())
+            visibility_views_.push_back({c->frustum(), c->culling_mask()});
+    }
+    std::erase_if(renderers_, [](const Ref<Renderer>& r) { return !r; });
+    // By index: a visibility call may wake new renderers, which join the end of the list.
+    const std::size_t count = renderers_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Renderer* r = renderers_[i].get();
+        if (!r) continue;
+        if (!r->visibility_tracked_) {
+            r->visible_ = false;
+            continue;
+        }
         bool seen = false;
         if (r->is_active_and_enabled()) {
             const int layer = r->object().layer();
             const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
             const Bounds b = r->bounds();
-            for (const View& v : views) {
+            for (const VisibilityView& v : visibility_views_) {
                 if ((v.mask & bit) && v.frustum.intersects(b)) {
                     seen = true;
                     break;

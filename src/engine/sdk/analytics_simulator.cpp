@@ -1,6 +1,6 @@
 #include "engine/sdk/analytics_simulator.h"
 
-#include "engine/file_io.h"
+#include "platform/file_io.h"
 
 #include <cmath>
 

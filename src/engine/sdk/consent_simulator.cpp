@@ -1,6 +1,6 @@
 #include "engine/sdk/consent_simulator.h"
 
-#include "engine/file_io.h"
+#include "platform/file_io.h"
 
 #include <nlohmann/json.hpp>
 #include <system_error>

@@ -191,6 +191,7 @@ TrafficCar* TrafficController::make_car(int lane, float along) {
     auto paint = std::make_shared<Material>("TrafficCar");
     paint->color = kCarColors[serial % std::size(kCarColors)];
     mesh.set_material(paint);
+    mesh.set_visibility_tracked(false);  // nothing listens: spawning asks the cameras itself
 
     auto& car = o.add_component<TrafficCar>();
     car.controller_ = this;

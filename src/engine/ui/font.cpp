@@ -7,8 +7,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "engine/file_io.h"
 #include "engine/font_check.h"
+#include "platform/file_io.h"
 #include "platform/ui.h"
 
 namespace tg {

@@ -1,8 +1,8 @@
 #include "engine/window/font_atlas.h"
 #include "platform/data_dir.h"
 
-#include "engine/file_io.h"
 #include "engine/font_check.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cmath>

@@ -611,11 +611,6 @@ void PhysicsSystem::rigidbody_gone(Rigidbody& rb, bool keep_velocity) {
     impl_->dirty = true;
 }
 
-void install_physics_systems(World& world) {
-    PhysicsSystem::of(world);
-    VehicleSystem::of(world);
-}
-
 // ---- components ---------------------------------------------------------------------------
 
 void Rigidbody::on_enable() {
