@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "engine/file_io.h"
+#include "platform/file_io.h"
 
 namespace tg {
 
