@@ -56,9 +56,11 @@ void make_fault(const fs::path& path, Fault fault, const std::string& good) {
         case Truncated:
             write_text(path, good.substr(0, good.size() / 2));
             break;
-        case Junk:
-            write_text(path, std::string("\x00\xff{{[ not a file \x01", 20));
+        case Junk: {
+            static const char kJunk[] = "\x00\xff{{[ not a file \x01";
+            write_text(path, std::string(kJunk, sizeof kJunk - 1));
             break;
+        }
         case WrongTypes:
             write_text(path, R"([{"levels": "many", "trucks": 5, "clips": [], "status": 7}])");
             break;

@@ -145,6 +145,11 @@ TEST(Soak, ManyLevelsInOneProcessStayWithinTheirMemoryBudget) {
     ScratchDir dir;
     const int few = 5;
     const int many = from_env("TRUCKGAME_SOAK_LEVELS", 25);
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer holds freed memory back on purpose, so only the run itself is checked.
+    peak_memory_kb(exe, dir.path(), 2 * few);
+    GTEST_SKIP() << "memory growth is measured in the release build";
+#endif
     const long before = peak_memory_kb(exe, dir.path(), few);
     const long after = peak_memory_kb(exe, dir.path(), many);
     const double growth_kb = static_cast<double>(after - before) / (many - few);
