@@ -1,11 +1,12 @@
 #pragma once
-// Small helpers the selection panels share: binding a panel's handlers to its buttons, switching
-// panels, the click sound, and reading a stored index that must name an entry of the content.
+// Small helpers the selection panels share, beside the panel bindings: switching a component's
+// object, the click sound, and reading a stored index that must name an entry of the content.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "level/audio_manager.h"
+#include "menus/panel_bindings.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/ref.h"
@@ -17,23 +18,13 @@ inline void play_sound(std::string_view sound) {
     if (AudioManager* audio = AudioManager::instance.get()) audio->PlaySound(sound);
 }
 
-inline void set_active(const Ref<Object>& object, bool active) {
-    if (Object* o = object.get()) o->set_active(active);
-}
+using panels::bind;
+using panels::set_active;
+using panels::unbind;
 
 template <typename T>
 void set_active(const Ref<T>& component, bool active) {
     if (T* c = component.get()) c->object().set_active(active);
-}
-
-template <typename T>
-void bind(const Ref<Button>& button, T* owner, void (T::*handler)()) {
-    if (Button* b = button.get()) b->on_click.add(owner, handler);
-}
-
-template <typename T>
-void unbind(const Ref<Button>& button, T* owner, void (T::*handler)()) {
-    if (Button* b = button.get()) b->on_click.remove(owner, handler);
 }
 
 // The stored index under `key` when it names one of `count` entries. Anything else (a value
