@@ -111,8 +111,9 @@ class FrameOrder : public ::testing::Test {
         return truck;
     }
 
-    World world;
+    // Declared first so that it outlives the world, whose objects note their destruction in it.
     Journal journal;
+    World world;
 };
 
 TEST_F(FrameOrder, OneFrameRunsEveryPhaseInItsPlace) {
