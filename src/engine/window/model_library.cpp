@@ -50,6 +50,31 @@ Mat4 node_matrix(const tinygltf::Node& node) {
     return Mat4::trs(t, r, s);
 }
 
+// The buffer an accessor's view reads from, or null when the file's indices point nowhere.
+const tinygltf::Buffer* buffer_of(const tinygltf::Model& model, const tinygltf::Accessor& a,
+                                  const tinygltf::BufferView** view_out) {
+    if (a.bufferView < 0 || a.bufferView >= static_cast<int>(model.bufferViews.size()))
+        return nullptr;
+    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
+    if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) return nullptr;
+    *view_out = &view;
+    return &model.buffers[static_cast<std::size_t>(view.buffer)];
+}
+
+// Where element i starts in its buffer, when `width` bytes from there lie inside it.
+bool element_offset(const tinygltf::BufferView& view, const tinygltf::Accessor& a,
+                    std::size_t stride, std::size_t i, std::size_t width, std::size_t size,
+                    std::size_t* at) {
+    std::size_t step = 0, start = 0, end = 0;
+    if (__builtin_mul_overflow(stride, i, &step) ||
+        __builtin_add_overflow(view.byteOffset, a.byteOffset, &start) ||
+        __builtin_add_overflow(start, step, &start) || __builtin_add_overflow(start, width, &end))
+        return false;
+    if (end > size) return false;
+    *at = start;
+    return true;
+}
+
 // Element i of a float accessor with `n` components, or false when it does not fit.
 bool read_floats(const tinygltf::Model& model, int accessor_index, std::size_t i, int n,
                  float* out) {
@@ -58,11 +83,14 @@ bool read_floats(const tinygltf::Model& model, int accessor_index, std::size_t i
     const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(accessor_index)];
     if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || i >= a.count || a.bufferView < 0)
         return false;
-    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
-    const tinygltf::Buffer& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
-    const std::size_t stride = view.byteStride ? view.byteStride : sizeof(float) * n;
-    const std::size_t at = view.byteOffset + a.byteOffset + stride * i;
-    if (at + sizeof(float) * n > buffer.data.size()) return false;
+    const tinygltf::BufferView* view = nullptr;
+    const tinygltf::Buffer* found = buffer_of(model, a, &view);
+    if (!found) return false;
+    const tinygltf::Buffer& buffer = *found;
+    const std::size_t width = sizeof(float) * static_cast<std::size_t>(n);
+    const std::size_t stride = view->byteStride ? view->byteStride : width;
+    std::size_t at = 0;
+    if (!element_offset(*view, a, stride, i, width, buffer.data.size(), &at)) return false;
     std::memcpy(out, buffer.data.data() + at, sizeof(float) * n);
     return true;
 }
@@ -70,13 +98,16 @@ bool read_floats(const tinygltf::Model& model, int accessor_index, std::size_t i
 bool read_index(const tinygltf::Model& model, const tinygltf::Accessor& a, std::size_t i,
                 std::uint32_t* out) {
     if (a.bufferView < 0 || i >= a.count) return false;
-    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(a.bufferView)];
-    const tinygltf::Buffer& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
+    const tinygltf::BufferView* view = nullptr;
+    const tinygltf::Buffer* found = buffer_of(model, a, &view);
+    if (!found) return false;
+    const tinygltf::Buffer& buffer = *found;
     const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
     if (size <= 0) return false;
-    const std::size_t stride = view.byteStride ? view.byteStride : static_cast<std::size_t>(size);
-    const std::size_t at = view.byteOffset + a.byteOffset + stride * i;
-    if (at + static_cast<std::size_t>(size) > buffer.data.size()) return false;
+    const auto width = static_cast<std::size_t>(size);
+    const std::size_t stride = view->byteStride ? view->byteStride : width;
+    std::size_t at = 0;
+    if (!element_offset(*view, a, stride, i, width, buffer.data.size(), &at)) return false;
     const unsigned char* p = buffer.data.data() + at;
     switch (a.componentType) {
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
@@ -124,6 +155,10 @@ struct Appender {
         }
         const auto nm = m.normal_matrix();
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        if (pos->second < 0 || pos->second >= static_cast<int>(model.accessors.size())) {
+            problem = "a mesh's positions name no accessor";
+            return;
+        }
         const std::size_t count = model.accessors[static_cast<std::size_t>(pos->second)].count;
         for (std::size_t i = 0; i < count; ++i) {
             float xyz[3], n[3] = {0, 1, 0}, st[2] = {0, 0};
@@ -144,6 +179,13 @@ struct Appender {
         std::vector<std::uint32_t> order;
         if (p.indices >= 0 && p.indices < static_cast<int>(model.accessors.size())) {
             const tinygltf::Accessor& a = model.accessors[static_cast<std::size_t>(p.indices)];
+            // Every index takes at least a byte of the file, so a larger count is a lie.
+            const tinygltf::BufferView* view = nullptr;
+            const tinygltf::Buffer* buffer = buffer_of(model, a, &view);
+            if (!buffer || a.count > buffer->data.size()) {
+                problem = "a triangle index lies outside its buffer or mesh";
+                return;
+            }
             order.resize(a.count);
             for (std::size_t i = 0; i < a.count; ++i)
                 if (!read_index(model, a, i, &order[i]) || order[i] >= count) {
