@@ -109,7 +109,7 @@ void build_buildings(World& world, Object& env, const CityLayout& city) {
                    static_cast<std::uint32_t>(b.color.g * 255) << 8 |
                    static_cast<std::uint32_t>(b.color.b * 255);
         auto& look = facades[key];
-        if (!look) look = material("Facade", b.color);
+        if (!look) look = make_material("Facade", b.color);
         Object& o = world.create_object("Building", &buildings);
         o.transform().set_position(b.center);
         o.transform().set_local_scale(b.half_extents * 2);

@@ -21,13 +21,13 @@ class GameplayContentHolder : public System {
 
 void fill_asset_record(World& world, GameplayContent& c) {
     auto& data = *c.data;
-    data.DaySkyBox = material("DaySky", Color::rgba8(140, 190, 235));
-    data.NightSkyBox = material("NightSky", Color::rgba8(12, 16, 36));
+    data.DaySkyBox = make_material("DaySky", Color::rgba8(140, 190, 235));
+    data.NightSkyBox = make_material("NightSky", Color::rgba8(12, 16, 36));
     for (std::size_t i = 0; i < c.trucks.size(); ++i) {
         const TruckData& truck = c.trucks[i];
         data.PlayerTrucks.push_back(player_truck_template(truck, static_cast<int>(i)));
         data.CutSceneTrucks.push_back(cutscene_truck_template(truck, static_cast<int>(i)));
-        auto dash = material("TruckDashboard" + std::to_string(i), Color::white());
+        auto dash = make_material("TruckDashboard" + std::to_string(i), Color::white());
         dash->main_texture =
             std::make_shared<Texture>(Texture{"Dashboard" + std::to_string(i), 512, 256});
         data.TruckDashboardMats.push_back(dash);
@@ -76,12 +76,6 @@ GameplayContent read_content(World& world) {
 }
 
 }  // namespace
-
-MaterialPtr material(std::string name, Color color) {
-    auto m = std::make_shared<Material>(std::move(name));
-    m->color = color;
-    return m;
-}
 
 std::string indexed(const char* field, std::size_t i) {
     return std::string(field) + "[" + std::to_string(i) + "]";

@@ -16,9 +16,9 @@ void build_gameplay_scene(World& world) {
     Object& manager_object = world.create_object("GameManager");
     auto& manager = manager_object.add_component<GameManager>();
     manager.gameplayDataHolderObject = c.data;
-    manager.nightsky = material("NightSky", Color::rgba8(12, 16, 36));
-    manager.rainsky = material("RainSky", Color::rgba8(96, 104, 116));
-    manager.snowsky = material("SnowSky", Color::rgba8(200, 206, 214));
+    manager.nightsky = make_material("NightSky", Color::rgba8(12, 16, 36));
+    manager.rainsky = make_material("RainSky", Color::rgba8(96, 104, 116));
+    manager.snowsky = make_material("SnowSky", Color::rgba8(200, 206, 214));
     manager.daysky = c.data->DaySkyBox;
     // The render settings outlive scenes: start from the day look whatever came before.
     RenderSettings& render = RenderSettings::of(world);

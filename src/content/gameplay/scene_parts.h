@@ -10,6 +10,7 @@
 
 #include "content/gameplay/gameplay_scene.h"
 #include "content/gameplay/minimap_content.h"
+#include "content/shared/materials.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
 #include "level/ui_manager.h"
@@ -17,16 +18,14 @@
 
 namespace tg::content {
 
-// A material of this name and colour.
-MaterialPtr material(std::string name, Color color);
 // The name of element i of an array field: "Field[i]".
 std::string indexed(const char* field, std::size_t i);
 
 // The materials of the ground, which the weather recolours.
 struct CityLooks {
-    MaterialPtr sidewalk = material("Sidewalk", Color::rgba8(150, 150, 146));
-    MaterialPtr asphalt = material("Asphalt", Color::rgba8(58, 60, 64));
-    MaterialPtr road_paint = material("RoadPaint", Color::rgba8(236, 236, 228));
+    MaterialPtr sidewalk = make_material("Sidewalk", Color::rgba8(150, 150, 146));
+    MaterialPtr asphalt = make_material("Asphalt", Color::rgba8(58, 60, 64));
+    MaterialPtr road_paint = make_material("RoadPaint", Color::rgba8(236, 236, 228));
 };
 
 Object& build_environment(World& world, const GameplayContent& content, const CityLooks& looks);
@@ -36,8 +35,8 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
 Object& build_precipitation(World& world, const char* name, Object& parent, bool snow);
 
 struct LevelLooks {
-    MaterialPtr first_arrow = material("StartArrow", Color::rgba8(255, 196, 40));
-    MaterialPtr second_arrow = material("EndArrow", Color::rgba8(60, 210, 90));
+    MaterialPtr first_arrow = make_material("StartArrow", Color::rgba8(255, 196, 40));
+    MaterialPtr second_arrow = make_material("EndArrow", Color::rgba8(60, 210, 90));
     MaterialPtr route = route_line_material();
 };
 

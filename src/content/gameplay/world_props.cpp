@@ -22,22 +22,22 @@ constexpr float kCartWheelTurn = 6.5f;  // degrees a physics step: rolling at th
 constexpr float kDrumSpin = 24;         // degrees a second
 
 struct Looks {
-    MaterialPtr post = material("SignalPost", Color::rgba8(48, 52, 56));
+    MaterialPtr post = make_material("SignalPost", Color::rgba8(48, 52, 56));
     MaterialPtr red = lamp("SignalRed", Color::rgba8(255, 40, 30));
     MaterialPtr amber = lamp("SignalAmber", Color::rgba8(255, 170, 20));
     MaterialPtr green = lamp("SignalGreen", Color::rgba8(40, 230, 110));
-    MaterialPtr dog = material("Dog", Color::rgba8(150, 104, 60));
-    MaterialPtr cart = material("HandCart", Color::rgba8(40, 110, 190));
-    MaterialPtr tyre = material("CartTyre", Color::rgba8(28, 28, 30));
-    MaterialPtr drum = material("AdDrum", Color::rgba8(230, 200, 60));
-    MaterialPtr bench = material("Bench", Color::rgba8(120, 80, 50));
-    std::vector<MaterialPtr> clothes = {material("Coat", Color::rgba8(70, 80, 140)),
-                                        material("Jacket", Color::rgba8(160, 70, 50)),
-                                        material("Hoodie", Color::rgba8(60, 120, 80)),
-                                        material("Dress", Color::rgba8(170, 60, 120))};
+    MaterialPtr dog = make_material("Dog", Color::rgba8(150, 104, 60));
+    MaterialPtr cart = make_material("HandCart", Color::rgba8(40, 110, 190));
+    MaterialPtr tyre = make_material("CartTyre", Color::rgba8(28, 28, 30));
+    MaterialPtr drum = make_material("AdDrum", Color::rgba8(230, 200, 60));
+    MaterialPtr bench = make_material("Bench", Color::rgba8(120, 80, 50));
+    std::vector<MaterialPtr> clothes = {make_material("Coat", Color::rgba8(70, 80, 140)),
+                                        make_material("Jacket", Color::rgba8(160, 70, 50)),
+                                        make_material("Hoodie", Color::rgba8(60, 120, 80)),
+                                        make_material("Dress", Color::rgba8(170, 60, 120))};
 
     static MaterialPtr lamp(const char* name, Color c) {
-        MaterialPtr m = material(name, c);
+        MaterialPtr m = make_material(name, c);
         m->emission_enabled = true;
         m->set_color("_EmissionColor", c);
         return m;
@@ -214,7 +214,7 @@ void build_street_furniture(World& world, Object& parent, const CityLayout& city
         {"sign", {{0, 1.5f, 0}, {0.4f, 1.5f, 0.1f}}, 0.12f, false},
     };
     const CitySettings& s = city.settings();
-    const MaterialPtr own = material("Furniture", Color::white());
+    const MaterialPtr own = make_material("Furniture", Color::white());
     Object& root = world.create_object("StreetFurniture", &parent);
     int n = 0;
     for (int col = 0; col < s.cols; ++col) {

@@ -5,6 +5,7 @@
 
 #include "content/data/trucks.h"
 #include "content/menu/menu_scene.h"
+#include "content/shared/materials.h"
 #include "menus/garage_lights.h"
 #include "platform/render.h"
 #include "world/cameras.h"
@@ -19,12 +20,6 @@ constexpr float kHallDepthBack = -11;  // the back wall
 constexpr float kHallDepthFront = 16;  // the open front, behind the camera
 constexpr float kHallHeight = 9;
 constexpr float kCameraDistance = 11.5f;
-
-MaterialPtr make_material(std::string name, Color color) {
-    auto m = std::make_shared<Material>(std::move(name));
-    m->color = color;
-    return m;
-}
 
 Object& shape(World& world, std::string name, Object& parent, PrimitiveKind kind, Vec3 at,
               Vec3 size, const MaterialPtr& material, bool shadows = true) {
