@@ -1,5 +1,6 @@
 #include "world/minimap.h"
 
+#include "level/game_manager.h"
 #include "platform/log.h"
 #include "platform/tween_ui.h"
 #include "world/animators.h"
@@ -65,6 +66,24 @@ void MiniMapController::scale_icons(float scale) {
     for (const Ref<Object>& icon : PlayerIcon) {
         if (icon) tween::scale(icon->transform(), Vec3{scale, scale, scale}, kAnimationSeconds);
     }
+}
+
+// ---- FullScreenMapFocus -------------------------------------------------------------------
+
+void FullScreenMapFocus::on_enable() {
+    if (map) map->focus.add(this, &FullScreenMapFocus::focus_on_truck);
+}
+
+void FullScreenMapFocus::on_disable() {
+    if (map) map->focus.remove(this, &FullScreenMapFocus::focus_on_truck);
+}
+
+void FullScreenMapFocus::focus_on_truck() {
+    Object* camera = map ? map->player_minimap_camera.get() : nullptr;
+    GameManager* manager = GameManager::instance.get();
+    Object* truck = manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    if (!camera || !truck) return;
+    camera->transform().set_position(truck->transform().position());
 }
 
 // ---- GpsHandler ---------------------------------------------------------------------------

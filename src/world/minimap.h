@@ -7,6 +7,7 @@
 
 #include "platform/assets.h"
 #include "platform/math.h"
+#include "platform/minimap.h"
 #include "platform/nav.h"
 #include "platform/object.h"
 #include "platform/ref.h"
@@ -59,6 +60,19 @@ class MiniMapController : public Component {
 
     Tween move_;
     Tween scale_;
+};
+
+// The full-screen map's focus step: brings the map's camera to the player's truck (where it
+// stands now, height included; the camera keeps its rotation).
+class FullScreenMapFocus : public Component {
+  public:
+    Ref<FullScreenMap> map;
+
+    void focus_on_truck();
+
+  protected:
+    void on_enable() override;
+    void on_disable() override;
 };
 
 // Draws the route from `From` to `target` as the line's points, found on the navigation mesh;
