@@ -6,6 +6,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "world/cameras.h"
 #include "world/memory_tiers.h"
 
@@ -13,9 +14,7 @@ namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 struct TierCase {
     float gb;

@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/animators.h"
 #include "world/minimap.h"
@@ -17,9 +18,7 @@
 namespace tg {
 namespace {
 
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 // The map panel with its two markers, its buttons, the minimap camera and two map icons.
 class Minimap : public ::testing::Test {
