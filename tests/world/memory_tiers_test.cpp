@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/install.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -45,6 +46,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
     for (const TierCase& c : cases) {
         SCOPED_TRACE(c.text);
         QuietWorld world;
+        install_engine(world);
         DeviceCapabilityChecker& checker = build_checker(world, c.gb);
         EXPECT_EQ(DeviceCapabilityChecker::Instance.get(), &checker);
         EXPECT_TRUE(checker.object().survives_scene_loads());
@@ -75,6 +77,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
 
 TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries) {
     QuietWorld world;
+    install_engine(world);
     build_checker(world, 4.0f);  // under4
     world.step();
     Object& root = world.create_object("Level");
@@ -97,6 +100,7 @@ TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries)
 TEST(MemoryObjectsHandling, WithoutAFlagOrACheckerLogsThatNothingNeedsDoing) {
     for (float gb : {16.0f, 0.0f}) {
         QuietWorld world;
+        install_engine(world);
         if (gb > 0) {
             build_checker(world, gb);
             world.step();

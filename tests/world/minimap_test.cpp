@@ -421,6 +421,7 @@ TEST(RouteRestyle, WithoutALineItSaysSoAndChangesNothing) {
 
 TEST(GuidanceArrow, IsCopiedUnderItsObjectAtStart) {
     QuietWorld world;
+    install_engine(world);
     auto arrow = std::make_shared<ObjectTemplate>(
         ObjectTemplate{"Arrow", [](Object& root) {
                            root.transform().set_local_position({0, 0, 2});
