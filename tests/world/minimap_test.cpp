@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/animators.h"
 #include "world/minimap.h"
@@ -17,9 +18,7 @@
 namespace tg {
 namespace {
 
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 // The map panel with its two markers, its buttons, the minimap camera and two map icons.
 class Minimap : public ::testing::Test {
@@ -210,10 +209,7 @@ class FullMap : public ::testing::Test {
         map->zoom_out_button = button("zoom_out_button", image);
         focus = &root.add_component<FullScreenMapFocus>();
         focus->map = *map;
-        focus->player_truck = [] {
-            GameManager* current = GameManager::instance.get();
-            return current ? current->SelectedPlayerTruck.get() : nullptr;
-        };
+        focus->player_truck = selected_player_truck;
 
         manager = &world.create_object("GameManager").add_component<GameManager>();
         truck = &world.create_object("Truck");
@@ -425,6 +421,7 @@ TEST(RouteRestyle, WithoutALineItSaysSoAndChangesNothing) {
 
 TEST(GuidanceArrow, IsCopiedUnderItsObjectAtStart) {
     QuietWorld world;
+    install_engine(world);
     auto arrow = std::make_shared<ObjectTemplate>(
         ObjectTemplate{"Arrow", [](Object& root) {
                            root.transform().set_local_position({0, 0, 2});
