@@ -1,6 +1,5 @@
 #include "world/minimap.h"
 
-#include "level/game_manager.h"
 #include "platform/log.h"
 #include "platform/tween_ui.h"
 #include "world/animators.h"
@@ -80,8 +79,7 @@ void FullScreenMapFocus::on_disable() {
 
 void FullScreenMapFocus::focus_on_truck() {
     Object* camera = map ? map->player_minimap_camera.get() : nullptr;
-    GameManager* manager = GameManager::instance.get();
-    Object* truck = manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    Object* truck = player_truck ? player_truck() : nullptr;
     if (!camera || !truck) return;
     camera->transform().set_position(truck->transform().position());
 }

@@ -2,6 +2,7 @@
 // The driving screen's minimap and the route line: the map's small and big views, the route
 // from the truck to where it must go drawn as a line over the streets, the line's scrolling
 // restyle and the guidance arrow placed at start.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,8 @@ class MiniMapController : public Component {
 class FullScreenMapFocus : public Component {
   public:
     Ref<FullScreenMap> map;
+    // The level's spawned truck (the level manager's `SelectedPlayerTruck`), if any yet.
+    std::function<Object*()> player_truck;
 
     void focus_on_truck();
 

@@ -242,7 +242,12 @@ FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) 
     auto& map = root.add_component<FullScreenMap>();
     map.player_minimap_camera = point;
     map.lens = lens;
-    root.add_component<FullScreenMapFocus>().map = map;
+    auto& focus = root.add_component<FullScreenMapFocus>();
+    focus.map = map;
+    focus.player_truck = []() -> Object* {
+        GameManager* manager = GameManager::instance.get();
+        return manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    };
 
     Button& open = make_button(world, "open_button", hud, {0, 0}, {kOpenButton, kOpenButton}, "",
                                Color::white());
