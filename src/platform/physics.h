@@ -144,8 +144,6 @@ class Collider : public Component {
     void set_center(Vec3 center);
     // The rigid body this collider belongs to (its object's or a parent's), null if static.
     Rigidbody* attached_rigidbody() const;
-    // The shape's centre in world space.
-    Vec3 world_center() const { return transform().transform_point(center_); }
 
     virtual ColliderShape shape() const = 0;
 
@@ -258,11 +256,7 @@ class PhysicsSystem : public System {
     std::uint64_t step_count() const;
     std::size_t body_count() const;
 
-    // Engine side.
     void physics_step(World& world, float dt) override;
-    phys::PhysicsWorld& backend();
-    // Makes pending bodies and pushes moved transforms (before a step or a query).
-    void sync();
 
   private:
     friend class Rigidbody;
@@ -272,6 +266,10 @@ class PhysicsSystem : public System {
     void collider_gone(Collider& collider, bool keep_velocity);
     void rigidbody_enabled(Rigidbody& rigidbody);
     void rigidbody_gone(Rigidbody& rigidbody, bool keep_velocity);
+    // The simulation behind the components (for the rigid bodies' own calls).
+    phys::PhysicsWorld& backend();
+    // Makes pending bodies and pushes moved transforms (before a step or a query).
+    void sync();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
