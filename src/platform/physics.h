@@ -132,7 +132,7 @@ class Rigidbody : public Component {
 
 // ---- colliders ----------------------------------------------------------------------------
 
-enum class ColliderShape { Box, Sphere, Capsule, Mesh };
+enum class ColliderShape { Box, Sphere, Capsule, Mesh, Plane };
 
 class Collider : public Component {
   public:
@@ -144,8 +144,6 @@ class Collider : public Component {
     void set_center(Vec3 center);
     // The rigid body this collider belongs to (its object's or a parent's), null if static.
     Rigidbody* attached_rigidbody() const;
-    // The shape's centre in world space.
-    Vec3 world_center() const { return transform().transform_point(center_); }
 
     virtual ColliderShape shape() const = 0;
 
@@ -209,6 +207,13 @@ class MeshCollider : public Collider {
     std::shared_ptr<const MeshData> mesh_;
 };
 
+// Endless flat ground facing up through its object's origin (moved by `center`), static only
+// like a mesh collider: far cheaper than triangles for every body and ray that meets it.
+class PlaneCollider : public Collider {
+  public:
+    ColliderShape shape() const override { return ColliderShape::Plane; }
+};
+
 // ---- the physics system -------------------------------------------------------------------
 
 class PhysicsSystem : public System {
@@ -231,10 +236,16 @@ class PhysicsSystem : public System {
                                           std::uint32_t layer_mask = kAllLayers,
                                           bool include_triggers = true,
                                           QueryBodies bodies = QueryBodies::All);
-    // The nearest solid collider along the ray (triggers when asked).
+    // The same into `out` (cleared first): a list kept by the caller costs no allocation.
+    void overlap_sphere(std::vector<Collider*>& out, Vec3 centre, float radius,
+                        std::uint32_t layer_mask = kAllLayers, bool include_triggers = true,
+                        QueryBodies bodies = QueryBodies::All);
+    // The nearest solid collider along the ray (triggers when asked). Asked for moving
+    // bodies only, static ones are neither reported nor in the way.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                       std::uint32_t layer_mask = kAllLayers,
-                                      bool include_triggers = false);
+                                      bool include_triggers = false,
+                                      QueryBodies bodies = QueryBodies::All);
     // The layer collision matrix (every pair collides at first); layers 0..31.
     void set_layers_collide(int layer_a, int layer_b, bool collide);
     bool layers_collide(int layer_a, int layer_b) const;
@@ -245,11 +256,7 @@ class PhysicsSystem : public System {
     std::uint64_t step_count() const;
     std::size_t body_count() const;
 
-    // Engine side.
     void physics_step(World& world, float dt) override;
-    phys::PhysicsWorld& backend();
-    // Makes pending bodies and pushes moved transforms (before a step or a query).
-    void sync();
 
   private:
     friend class Rigidbody;
@@ -259,6 +266,10 @@ class PhysicsSystem : public System {
     void collider_gone(Collider& collider, bool keep_velocity);
     void rigidbody_enabled(Rigidbody& rigidbody);
     void rigidbody_gone(Rigidbody& rigidbody, bool keep_velocity);
+    // The simulation behind the components (for the rigid bodies' own calls).
+    phys::PhysicsWorld& backend();
+    // Makes pending bodies and pushes moved transforms (before a step or a query).
+    void sync();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The truck's cab in the weather: raindrops that fade in on the driver's view while it rains
 // (and the cab's cameras handed to the dashboard camera switcher), and the wiper arms that the
-// HUD's wiper button steps off -> on -> fast -> off.
+// HUD's wiper button steps off -> on -> fast -> off (they show their state through a hook, so
+// the world does not reach into the level's HUD).
 #include <array>
 #include <functional>
 #include <vector>
@@ -41,7 +42,7 @@ class RainDropletsHandler : public Component {
     void on_disable() override;
 
   private:
-    void RegisterCameras();
+    void register_cameras();
     // Tweens quality, fade and intensity to the given values; `done` runs when the intensity
     // tween completes. Any fade still running stops first, so only the latest one decides.
     void Fade(int quality, float fade, float intensity, std::function<void()> done);
@@ -49,6 +50,9 @@ class RainDropletsHandler : public Component {
 
     std::array<Tween, 3> fade_tweens_;
 };
+
+// What the wiper button shows: the arms at rest, sweeping, or sweeping fast.
+enum class WiperLook { Off, On, Fast };
 
 // Sweeps the wiper arms. Each arm object rests at local rotation (0, 0, 0) and sweeps about
 // its own Z axis.
@@ -63,6 +67,8 @@ class WiperRotationController : public Component {
     float duration = kNormalSweep;
     bool isWipersOn = false;
     std::vector<Tween> rotationTween;
+    // Shows the wipers' state on the HUD: the scene that builds the cab hands it the HUD's.
+    std::function<void(WiperLook)> show_look;
 
     // Wiper event: false returns the arms to rest; true starts them, or speeds them up when
     // they already run.
@@ -73,11 +79,11 @@ class WiperRotationController : public Component {
     void on_disable() override;
 
   private:
-    void SwitchOff(Transform& arm);
-    void SwitchOn(Transform& arm);
-    void SpeedUp();
+    void switch_off(Transform& arm);
+    void switch_on(Transform& arm);
+    void speed_up();
     // Returned to rest: everything reads off again.
-    void Rested();
+    void rested();
 };
 
 }  // namespace tg

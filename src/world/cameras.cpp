@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "menus/garage_lights.h"
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -67,7 +66,7 @@ void OnDragCameraRotater::OnDrag(const PointerEventData& eventData) {
     _rotationY += eventData.delta.x * _dragSensitivity;
     _rotationX -= eventData.delta.y * _dragSensitivity;
     recentDrag = _rotationY;
-    RotateCamera();
+    rotate_camera();
     useCameraRotation = true;
 }
 
@@ -78,22 +77,22 @@ void OnDragCameraRotater::OnEndDrag(const PointerEventData&) {
 void OnDragCameraRotater::update() {
     if (MovingTarget || time().frame_count() % std::max(1, interval) != 0) return;
     if (isRotateDrag) {
-        RotateCamera();
+        rotate_camera();
     } else if (autoDrag) {
         _rotationY += time().delta_time() * rotationSpeed;
         _rotationX -= time().delta_time() * rotationSpeed;
         recentDrag = _rotationY;
-        RotateCamera();
+        rotate_camera();
         useCameraRotation = true;
     } else {
         _rotationY = reset_rotationY;
         _rotationX = reset_rotationX;
-        RotateCamera();
+        rotate_camera();
         useCameraRotation = false;
     }
 }
 
-void OnDragCameraRotater::RotateCamera() {
+void OnDragCameraRotater::rotate_camera() {
     _rotationX = std::clamp(_rotationX, _rotationXMinMax.x, _rotationXMinMax.y);
     _currentRotation = smooth_damp(_currentRotation, {_rotationX, _rotationY, 0}, _smoothVelocity,
                                    _smoothTime, time().delta_time());
@@ -118,8 +117,7 @@ void OnDragCameraRotater::MoveToTarget(int Index) {
     _moveTween = tween::move(transform(), to, duration).on_complete([self] {
         if (self) self->MovingTarget = false;
     });
-    if (GarageLightController* lights = GarageLightController::instance.get())
-        lights->LightsController(Index);
+    if (truck_chosen) truck_chosen(Index);
 }
 
 // ---- FollowFromAbove ----------------------------------------------------------------------
@@ -189,6 +187,21 @@ void CameraFarAccordingToDevice::on_enable() {
     Camera* camera = TargetCamera.get();
     if (!camera) return;
     if (auto far = far_clip_for_tier()) camera->set_far_clip(*far);
+}
+
+// ---- DashCameraController -------------------------------------------------------------
+
+void DashCameraController::awake() {
+    instance = this;
+}
+
+void DashCameraController::SwitchCamera() {
+    const bool dashboard = !CameraToggle;
+    for (const Ref<Camera>& camera : DashCamera) {
+        if (camera) camera->set_enabled(dashboard);
+    }
+    if (DrivingCamera) DrivingCamera->set_enabled(!dashboard);
+    CameraToggle = dashboard;
 }
 
 }  // namespace tg
