@@ -296,8 +296,7 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
             meshes.emplace();
             if (!model->mesh.indices.empty()) meshes->plain = renderer_.upload_mesh(model->mesh);
             std::vector<TextureId> textures;
-            for (const Image& image : model->images)
-                textures.push_back(image.empty() ? 0 : renderer_.upload_texture(image, true, true));
+            for (const Image& image : model->images) textures.push_back(model_texture(image));
             auto texture = [&](int i) {
                 return i >= 0 ? textures[static_cast<std::size_t>(i)] : 0;
             };
@@ -311,6 +310,18 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
         known = file_meshes_.emplace(file, std::move(meshes)).first;
     }
     return known->second ? &*known->second : nullptr;
+}
+
+TextureId RenderModelAdapter::model_texture(const Image& image) {
+    if (image.empty()) return 0;
+    // The same facade is embedded in each footprint's file: one copy on the GPU.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint8_t byte : image.rgba) hash = (hash ^ byte) * 1099511628211ull;
+    const auto key = std::make_tuple(hash, image.width, image.height);
+    auto known = model_textures_.find(key);
+    if (known == model_textures_.end())
+        known = model_textures_.emplace(key, renderer_.upload_texture(image, true, true)).first;
+    return known->second;
 }
 
 void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/window/draw_list.h"
@@ -92,6 +93,8 @@ class RenderModelAdapter {
     // The meshes of data/models/FILE.glb and its textures, uploaded once; nothing when there
     // is no such file.
     const ModelMeshes* file_mesh(const std::string& file);
+    // A model's image on the GPU, shared by every model file that embeds the same picture.
+    TextureId model_texture(const Image& image);
     // One draw per textured material of a model, with the renderer's material's emission
     // (its lights: lit windows at night).
     void add_textured_parts(const ModelMeshes& model, const MeshDraw& plain, DrawList& list);
@@ -101,6 +104,7 @@ class RenderModelAdapter {
     ModelLibrary models_;
     std::map<std::string, std::optional<ModelMeshes>, std::less<>> model_meshes_;
     std::map<std::string, std::optional<ModelMeshes>, std::less<>> file_meshes_;
+    std::map<std::tuple<std::uint64_t, int, int>, TextureId> model_textures_;
     std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill
