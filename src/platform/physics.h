@@ -132,7 +132,7 @@ class Rigidbody : public Component {
 
 // ---- colliders ----------------------------------------------------------------------------
 
-enum class ColliderShape { Box, Sphere, Capsule, Mesh };
+enum class ColliderShape { Box, Sphere, Capsule, Mesh, Plane };
 
 class Collider : public Component {
   public:
@@ -205,6 +205,13 @@ class MeshCollider : public Collider {
 
   private:
     std::shared_ptr<const MeshData> mesh_;
+};
+
+// Endless flat ground facing up through its object's origin (moved by `center`), static only
+// like a mesh collider: far cheaper than triangles for every body and ray that meets it.
+class PlaneCollider : public Collider {
+  public:
+    ColliderShape shape() const override { return ColliderShape::Plane; }
 };
 
 // ---- the physics system -------------------------------------------------------------------

@@ -209,7 +209,10 @@ class FullMap : public ::testing::Test {
         map->zoom_out_button = button("zoom_out_button", image);
         focus = &root.add_component<FullScreenMapFocus>();
         focus->map = *map;
-        focus->player_truck = selected_player_truck;
+        focus->player_truck = [] {
+            GameManager* current = GameManager::instance.get();
+            return current ? current->SelectedPlayerTruck.get() : nullptr;
+        };
 
         manager = &world.create_object("GameManager").add_component<GameManager>();
         truck = &world.create_object("Truck");

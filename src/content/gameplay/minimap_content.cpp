@@ -244,7 +244,10 @@ FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) 
     map.lens = lens;
     auto& focus = root.add_component<FullScreenMapFocus>();
     focus.map = map;
-    focus.player_truck = selected_player_truck;
+    focus.player_truck = [] {
+        GameManager* manager = GameManager::instance.get();
+        return manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    };
 
     Button& open = make_button(world, "open_button", hud, {0, 0}, {kOpenButton, kOpenButton}, "",
                                Color::white());
