@@ -212,4 +212,39 @@ void AutonomousDriver::update() {
     }
 }
 
+// ---- WalkCycle ------------------------------------------------------------------------------
+
+void WalkCycle::start() {
+    last_position_ = transform().position();
+    show(standing_model);
+}
+
+void WalkCycle::update() {
+    const Vec3 now = transform().position();
+    Vec3 moved = now - last_position_;
+    moved.y = 0;
+    last_position_ = now;
+    const float dt = time().delta_time();
+    if (dt <= 0) return;  // paused: keep the pose
+    const float distance = moved.length();
+    if (step_models.empty() || distance < kStandingSpeed * dt) {
+        // Physics moves walkers in steps that not every frame has: stand only once it has
+        // stayed put for a moment.
+        still_for_ += dt;
+        if (still_for_ >= kStandingAfterSeconds) show(standing_model);
+        return;
+    }
+    still_for_ = 0;
+    const float step = step_length * std::max(transform().lossy_scale().x, 0.1f);
+    travelled_ = std::fmod(travelled_ + distance, step * static_cast<float>(step_models.size()));
+    const auto pose = std::min(static_cast<std::size_t>(travelled_ / step), step_models.size() - 1);
+    show(step_models[pose]);
+}
+
+void WalkCycle::show(const std::string& model) {
+    for (const Ref<MeshRenderer>& body : bodies) {
+        if (body && body->model() != model) body->set_model(model, body->local_bounds());
+    }
+}
+
 }  // namespace tg

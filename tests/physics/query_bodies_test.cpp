@@ -62,6 +62,22 @@ TEST_F(PhysicsQueries, MovingOnlyLeavesStaticCollidersOut) {
     EXPECT_TRUE(around({20, 0, 0}, QueryBodies::Moving).empty()) << "only the ground is there";
 }
 
+// A ray for moving bodies looks through walls and the ground; one for all stops at them.
+TEST_F(PhysicsQueries, MovingOnlyRayLooksThroughStaticColliders) {
+    crate("Wall", {3, 0, 0}, false);
+    crate("Cart", {6, 0, 0}, true);
+    world.step();
+    const Vec3 from{0, 0.5f, 0}, east{1, 0, 0};
+    auto hit_name = [&](QueryBodies bodies, Vec3 dir) {
+        auto hit = physics().raycast(from, dir, 20, PhysicsSystem::kAllLayers, false, bodies);
+        return hit ? hit->collider->object().name() : std::string("nothing");
+    };
+    EXPECT_EQ(hit_name(QueryBodies::All, east), "Wall");
+    EXPECT_EQ(hit_name(QueryBodies::Moving, east), "Cart");
+    EXPECT_EQ(hit_name(QueryBodies::All, {0, -1, 0}), "Ground");
+    EXPECT_EQ(hit_name(QueryBodies::Moving, {0, -1, 0}), "nothing");
+}
+
 // A static collider just put under a rigid body is still a static body until the physics
 // rebuilds; a query for moving bodies must report it all the same.
 TEST_F(PhysicsQueries, MovingOnlyCountsAColliderJustPutUnderARigidBody) {
