@@ -1,0 +1,136 @@
+// The game in headless chromium, as a new player: taps through the first run to the main
+// menu, earns coins from the rewarded test ad, goes through the garage into level 0, drives
+// with the keys, and checks that the picture is not blank and that the coins and progress are
+// there again after a reload. Screenshots go to $TRUCKGAME_WEB_SHOTS (default build/web-shots).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { openGame, root, startBrowser, startServer } from './harness.mjs';
+
+const shots = process.env.TRUCKGAME_WEB_SHOTS || path.join(root, 'build', 'web-shots');
+fs.mkdirSync(shots, { recursive: true });
+
+// What the garage and the level chose and reached, besides the coins.
+const progressKeys = ['Mode', 'SelectedLevel', 'SelectedTruck'];
+
+async function shot(game, name) {
+  await game.page.screenshot({ path: path.join(shots, name) });
+}
+
+async function pref(game, key) {
+  return (await game.probe('pref:' + key)).value;
+}
+
+async function firstRunToMainMenu(game) {
+  await game.closeAds(40);
+  await game.waitActive('PrivacyPolicyPanel', 30);
+  await shot(game, '01_privacy.png');
+  const shows = (objectPath) => () => game.active(objectPath);
+  await game.tapInto('AcceptButton', shows('PlayerProfile'));
+  await game.tapInto('PlayerProfile/CreateButton', shows('AvatarSelection'));
+  await game.tapInto('AvatarSelection/CreateButton', shows('CountrySelection'));
+  await game.tapInto('CountrySelection/CreateButton', async () => !(await game.active('CountrySelection')));
+  await game.closeAds(40);
+  await game.waitActive('MainMenu', 30);
+  await game.page.waitForTimeout(600);
+  await shot(game, '02_main_menu.png');
+}
+
+async function earnCoins(game) {
+  const before = await pref(game, 'Score');
+  await game.tap('WatchAdForCoinButton');
+  await game.waitFor('the rewarded ad to start', async () => !(await game.adsIdle()), 10);
+  await game.closeAds(40);
+  await game.waitFor('the reward', async () => (await pref(game, 'Score')) > before, 10);
+  return pref(game, 'Score');
+}
+
+async function garageToLevel(game) {
+  const shows = (objectPath) => () => game.active(objectPath);
+  await game.tapInto('MainMenu/PlayButton', shows('SelectButton'));
+  await game.page.waitForTimeout(1500);
+  await game.tapInto('SelectButton', shows('ModeSelection'), 30);
+  await game.tapInto('ModeButtons[0]', shows('WeatherSelection'));
+  await game.tapInto('WeatherButtons[0]', shows('LevelSelectionParent'));
+  await game.tapInto('LevelSelectionParent/NextButton', async () => (await game.probe('scene')).index === 2);
+  await game.closeAds(40);
+  await game.waitFor('level 0', async () => (await game.probe('scene')).index === 2, 60);
+  await game.waitFor('the truck', async () => (await game.probe('truck')).position !== undefined, 60);
+  await game.closeAds(40);
+  await game.page.waitForTimeout(1000);
+  await shot(game, '03_level.png');
+}
+
+async function driveWithKeys(game) {
+  const keyboard = game.page.keyboard;
+  if (!(await game.probe('truck')).engine_on) {
+    await keyboard.press('KeyE');
+    await game.waitFor('the engine', async () => (await game.probe('truck')).engine_on, 10);
+  }
+  const start = (await game.probe('truck')).position;
+  await keyboard.press('Digit1');  // gear D
+  await keyboard.down('ArrowUp');
+  await game.page.waitForTimeout(4000);
+  await shot(game, '04_driving.png');
+  await keyboard.down('ArrowLeft');
+  await game.page.waitForTimeout(800);
+  await keyboard.up('ArrowLeft');
+  await keyboard.up('ArrowUp');
+  const truck = await game.probe('truck');
+  const moved = Math.hypot(truck.position[0] - start[0], truck.position[2] - start[2]);
+  assert.ok(moved > 3, `the truck moved ${moved.toFixed(2)} m on the throttle key`);
+  return moved;
+}
+
+async function main() {
+  const server = await startServer();
+  const browser = await startBrowser();
+  try {
+    let game = await openGame(browser.context, server.url);
+    await firstRunToMainMenu(game);
+    assert.equal(await pref(game, 'Score'), 100, 'a new player starts with 100 coins');
+    const coins = await earnCoins(game);
+    assert.equal(coins, 1100, 'the rewarded ad pays 1000 coins');
+
+    await garageToLevel(game);
+    const moved = await driveWithKeys(game);
+    const colours = await game.canvasColours();
+    assert.ok(colours > 200, `the level shows a picture (${colours} colours)`);
+
+    // Everything written so far reaches the browser's storage; then the page is reloaded.
+    await game.waitFor('the save to settle', () =>
+      game.page.evaluate(() => Module.savedFilesSettled()), 10);
+    const progress = {};
+    for (const key of progressKeys) progress[key] = await game.probe('pref:' + key);
+    assert.ok(progressKeys.every((key) => progress[key].present), JSON.stringify(progress));
+    await game.page.reload();
+    game = await openGame(browser.context, server.url);
+    assert.equal(await pref(game, 'Score'), coins, 'the coins survive a reload');
+    for (const key of progressKeys) {
+      assert.deepEqual(await game.probe('pref:' + key), progress[key], `${key} survives a reload`);
+    }
+    await game.closeAds(40);
+    await game.waitActive('PrivacyPolicyPanel', 40);
+    await shot(game, '05_after_reload.png');
+
+    // A second tab on the same save is refused, as a second running game is.
+    const second = await browser.context.newPage();
+    await second.goto(server.url);
+    await second.waitForSelector('#message:not(.hidden)', { timeout: 60000 });
+    const refusal = await second.textContent('#message-text');
+    assert.match(refusal, /already in use by another running copy of the game/);
+    await second.screenshot({ path: path.join(shots, '06_second_tab.png') });
+    await second.close();
+
+    console.log(`web: 1 passed, 0 failed (drove ${moved.toFixed(1)} m; screenshots in ${shots})`);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error('web: 0 passed, 1 failed');
+  console.error(error.stack || String(error));
+  process.exit(1);
+});
