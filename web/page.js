@@ -65,7 +65,7 @@ var Module = (function () {
         canvas.focus();
       }
     },
-    onExit: function (code) {
+    onGameStopped: function (code) {
       if (code !== 0) {
         showMessage('The game could not start', errors.join(' ') || 'It stopped with code ' + code + '.');
       }

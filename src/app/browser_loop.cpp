@@ -109,6 +109,14 @@ void browser_frame(void* arg) {
 
 }  // namespace
 
+EM_JS(void, web_game_stopped, (int exit_code), {
+    if (Module.onGameStopped) Module.onGameStopped(exit_code);
+});
+
+void tell_page_game_stopped(int exit_code) {
+    web_game_stopped(exit_code);
+}
+
 void hand_frames_to_browser(std::unique_ptr<World> world, std::unique_ptr<PrefsFile> file,
                             std::unique_ptr<WindowMode> window) {
     auto* session = new BrowserSession{std::move(world), std::move(file), std::move(window)};

@@ -13,6 +13,14 @@ class World;
 
 namespace tg::app {
 
+// The game stopped without a loop to run (its save held by another tab, no WebGL 2): the
+// page shows what it printed. Natively nothing.
+#ifdef __EMSCRIPTEN__
+void tell_page_game_stopped(int exit_code);
+#else
+inline void tell_page_game_stopped(int) {}
+#endif
+
 #ifdef __EMSCRIPTEN__
 [[noreturn]] void hand_frames_to_browser(std::unique_ptr<World> world,
                                          std::unique_ptr<PrefsFile> file,
