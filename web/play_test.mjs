@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { firstRunToMainMenu, garageToLevel } from './flows.mjs';
 import { openGame, root, startBrowser, startServer } from './harness.mjs';
 
 const shots = process.env.TRUCKGAME_WEB_SHOTS || path.join(root, 'build', 'web-shots');
@@ -21,21 +22,6 @@ async function pref(game, key) {
   return (await game.probe('pref:' + key)).value;
 }
 
-async function firstRunToMainMenu(game) {
-  await game.closeAds(40);
-  await game.waitActive('PrivacyPolicyPanel', 30);
-  await shot(game, '01_privacy.png');
-  const shows = (objectPath) => () => game.active(objectPath);
-  await game.tapInto('AcceptButton', shows('PlayerProfile'));
-  await game.tapInto('PlayerProfile/CreateButton', shows('AvatarSelection'));
-  await game.tapInto('AvatarSelection/CreateButton', shows('CountrySelection'));
-  await game.tapInto('CountrySelection/CreateButton', async () => !(await game.active('CountrySelection')));
-  await game.closeAds(40);
-  await game.waitActive('MainMenu', 30);
-  await game.page.waitForTimeout(600);
-  await shot(game, '02_main_menu.png');
-}
-
 async function earnCoins(game) {
   const before = await pref(game, 'Score');
   await game.tap('WatchAdForCoinButton');
@@ -43,22 +29,6 @@ async function earnCoins(game) {
   await game.closeAds(40);
   await game.waitFor('the reward', async () => (await pref(game, 'Score')) > before, 10);
   return pref(game, 'Score');
-}
-
-async function garageToLevel(game) {
-  const shows = (objectPath) => () => game.active(objectPath);
-  await game.tapInto('MainMenu/PlayButton', shows('SelectButton'));
-  await game.page.waitForTimeout(1500);
-  await game.tapInto('SelectButton', shows('ModeSelection'), 30);
-  await game.tapInto('ModeButtons[0]', shows('WeatherSelection'));
-  await game.tapInto('WeatherButtons[0]', shows('LevelSelectionParent'));
-  await game.tapInto('LevelSelectionParent/NextButton', async () => (await game.probe('scene')).index === 2);
-  await game.closeAds(40);
-  await game.waitFor('level 0', async () => (await game.probe('scene')).index === 2, 60);
-  await game.waitFor('the truck', async () => (await game.probe('truck')).position !== undefined, 60);
-  await game.closeAds(40);
-  await game.page.waitForTimeout(1000);
-  await shot(game, '03_level.png');
 }
 
 async function driveWithKeys(game) {
@@ -87,12 +57,12 @@ async function main() {
   const browser = await startBrowser();
   try {
     let game = await openGame(browser.context, server.url);
-    await firstRunToMainMenu(game);
+    await firstRunToMainMenu(game, (name) => shot(game, name));
     assert.equal(await pref(game, 'Score'), 100, 'a new player starts with 100 coins');
     const coins = await earnCoins(game);
     assert.equal(coins, 1100, 'the rewarded ad pays 1000 coins');
 
-    await garageToLevel(game);
+    await garageToLevel(game, (name) => shot(game, name));
     const moved = await driveWithKeys(game);
     const colours = await game.canvasColours();
     assert.ok(colours > 200, `the level shows a picture (${colours} colours)`);
