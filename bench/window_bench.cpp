@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/window/showcase_scene.h"
 #include "engine/window/window_backend.h"
+#include "support/showcase_scene.h"
 
 namespace {
 

@@ -67,6 +67,10 @@ void AudioManager::start_music(AudioSource* source, const AudioClipPtr& clip) {
     source->play();
 }
 
+void play_through_audio_manager(std::string_view name) {
+    if (AudioManager* audio = AudioManager::instance.get()) audio->PlaySound(name);
+}
+
 void AudioManager::PlaySound(std::string_view name) {
     if (name == "Horn") {
         Hornindex = random_index(HornClip.size());  // picked even when the horn is busy

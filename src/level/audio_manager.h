@@ -23,6 +23,10 @@ struct DirectionalVO {
     AudioClipPtr clip;
 };
 
+// Plays a named sound through the game's audio manager, when there is one: what the scenes
+// hand to the world's parts that make sounds (the weather).
+void play_through_audio_manager(std::string_view name);
+
 class AudioManager : public Component {
   public:
     // The last created manager.

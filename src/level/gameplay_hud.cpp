@@ -43,21 +43,6 @@ void play_voice_clip(const AudioClipPtr& clip) {
 
 }  // namespace
 
-// ---- DashCameraController -------------------------------------------------------------
-
-void DashCameraController::awake() {
-    instance = this;
-}
-
-void DashCameraController::SwitchCamera() {
-    const bool dashboard = !CameraToggle;
-    for (const Ref<Camera>& camera : DashCamera) {
-        if (camera) camera->set_enabled(dashboard);
-    }
-    if (DrivingCamera) DrivingCamera->set_enabled(!dashboard);
-    CameraToggle = dashboard;
-}
-
 // ---- CustomGamePlayCanvas -------------------------------------------------------------
 
 const std::array<CustomGamePlayCanvas::Binding, 15> CustomGamePlayCanvas::kBindings = {{
@@ -364,6 +349,17 @@ void CustomGamePlayCanvas::step_control_scheme() {
     if (settings.control_scheme() == ControlScheme::Joystick) return;
     const ControlScheme now = settings.step_control_scheme();
     prefs().set_int("Controls", VehicleSettings::control_index(now));
+}
+
+void show_wiper_look(WiperLook look) {
+    if (look == WiperLook::Fast) CustomGamePlayCanvas::IsWipersOn = true;
+    if (look == WiperLook::Off) CustomGamePlayCanvas::IsWipersOn = false;
+    CustomGamePlayCanvas* hud = CustomGamePlayCanvas::instance.get();
+    if (!hud || !hud->Wiper) return;
+    const SpritePtr& picture = look == WiperLook::Off  ? hud->WiperOff
+                               : look == WiperLook::On ? hud->WiperOn
+                                                       : hud->WiperFast;
+    hud->Wiper->set_sprite(picture);
 }
 
 }  // namespace tg

@@ -13,29 +13,10 @@
 #include "platform/ref.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "world/cab.h"
+#include "world/cameras.h"
 
 namespace tg {
-
-class DashCameraController : public Component {
-  public:
-    static inline Ref<DashCameraController> instance;
-
-    // Slot 0 the driver's view, 1 a second dashboard camera, 2 the left rear-view camera;
-    // the truck's cab fills them when it is enabled.
-    std::array<Ref<Camera>, 3> DashCamera;
-    // The right rear-view camera, switched by the HUD's mirror button.
-    Ref<Camera> RightBackCamera;
-    // The camera of the vehicle package's driving camera.
-    Ref<Camera> DrivingCamera;
-    // True while the dashboard view is shown.
-    bool CameraToggle = false;
-
-    // One press of the camera button: dashboard view <-> driving camera.
-    void SwitchCamera();
-
-  protected:
-    void awake() override;
-};
 
 class CustomGamePlayCanvas : public Component {
   public:
@@ -160,5 +141,9 @@ class CustomGamePlayCanvas : public Component {
     int selected_level() const;
     int selected_truck() const;
 };
+
+// The cab's wipers report their state here: the wiper button's picture, and the HUD's flag
+// (on once they run fast, off again at rest).
+void show_wiper_look(WiperLook look);
 
 }  // namespace tg

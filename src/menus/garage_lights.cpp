@@ -141,6 +141,11 @@ Routine GarageLightController::DisableNightObjects() {
     start_routine(ChangeWeather(true), "ChangeWeather");
 }
 
+void light_garage_truck(int index) {
+    if (GarageLightController* lights = GarageLightController::instance.get())
+        lights->LightsController(index);
+}
+
 void GarageLightController::LightsController(int index) {
     for (const Ref<Object>& o : LightsInTrucks) menu::set_active(o, false);
     log().debug("light index" + std::to_string(index));

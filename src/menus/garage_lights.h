@@ -16,6 +16,10 @@ namespace tg {
 
 class Light;
 
+// Lights the truck the garage now shows, when the garage has its light show (what the
+// garage camera is told on each glide).
+void light_garage_truck(int index);
+
 class GarageLightController : public Component {
   public:
     static inline Ref<GarageLightController> instance;

@@ -45,11 +45,13 @@ class Input {
     // Releases every held key (the app went to the background, say).
     void queue_release_all();
 
-    // Engine side.
+  private:
+    // The input system applies the queue at the start of each frame; the UI notes the pointer.
+    friend class InputSystem;
+    friend class UiSystem;
     void apply_queued();
     void note_pointer(Vec2 position, bool held);
 
-  private:
     struct KeyState {
         bool held = false;
         std::int64_t down_frame = -1;

@@ -132,7 +132,7 @@ class Rigidbody : public Component {
 
 // ---- colliders ----------------------------------------------------------------------------
 
-enum class ColliderShape { Box, Sphere, Capsule, Mesh };
+enum class ColliderShape { Box, Sphere, Capsule, Mesh, Plane };
 
 class Collider : public Component {
   public:
@@ -144,8 +144,6 @@ class Collider : public Component {
     void set_center(Vec3 center);
     // The rigid body this collider belongs to (its object's or a parent's), null if static.
     Rigidbody* attached_rigidbody() const;
-    // The shape's centre in world space.
-    Vec3 world_center() const { return transform().transform_point(center_); }
 
     virtual ColliderShape shape() const = 0;
 
@@ -209,6 +207,13 @@ class MeshCollider : public Collider {
     std::shared_ptr<const MeshData> mesh_;
 };
 
+// Endless flat ground facing up through its object's origin (moved by `center`), static only
+// like a mesh collider: far cheaper than triangles for every body and ray that meets it.
+class PlaneCollider : public Collider {
+  public:
+    ColliderShape shape() const override { return ColliderShape::Plane; }
+};
+
 // ---- the physics system -------------------------------------------------------------------
 
 class PhysicsSystem : public System {
@@ -245,11 +250,7 @@ class PhysicsSystem : public System {
     std::uint64_t step_count() const;
     std::size_t body_count() const;
 
-    // Engine side.
     void physics_step(World& world, float dt) override;
-    phys::PhysicsWorld& backend();
-    // Makes pending bodies and pushes moved transforms (before a step or a query).
-    void sync();
 
   private:
     friend class Rigidbody;
@@ -259,6 +260,10 @@ class PhysicsSystem : public System {
     void collider_gone(Collider& collider, bool keep_velocity);
     void rigidbody_enabled(Rigidbody& rigidbody);
     void rigidbody_gone(Rigidbody& rigidbody, bool keep_velocity);
+    // The simulation behind the components (for the rigid bodies' own calls).
+    phys::PhysicsWorld& backend();
+    // Makes pending bodies and pushes moved transforms (before a step or a query).
+    void sync();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -21,7 +21,6 @@ class Time {
     double real_time() const { return real_; }         // real seconds since start
     double fixed_time() const { return fixed_time_; }  // scaled time of the last fixed step
     std::int64_t frame_count() const { return frames_; }
-    bool in_fixed_step() const { return in_fixed_step_; }
 
   private:
     friend class World;

@@ -576,7 +576,6 @@ class UiSystem : public System {
     void queue_submit();
     // Sets a field's text and submits it (the script driver's `type`).
     void queue_type(InputField& field, std::string text);
-    std::size_t queued_events() const { return queue_.size(); }
 
     // The topmost raycast-target widget under a screen point, or null.
     Widget* raycast(Vec2 screen) const;
@@ -592,11 +591,12 @@ class UiSystem : public System {
     void begin_frame(World& world) override;
     void component_destroyed(Component& component) override;
 
-    // Canvas bookkeeping (called by Canvas).
+  private:
+    // Canvases file themselves in and out as they are enabled and disabled.
+    friend class Canvas;
     void canvas_enabled(Canvas& canvas);
     void canvas_disabled(Canvas& canvas);
 
-  private:
     struct QueuedEvent {
         enum class Kind { Pointer, Text, Backspace, Submit, Type } kind = Kind::Pointer;
         PointerAction action = PointerAction::Down;

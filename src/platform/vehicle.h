@@ -214,7 +214,6 @@ class VehicleController : public Component {
     float speed_kmh() const;  // signed: negative rolling backwards
     bool grounded() const;
     TrailerController* trailer() const;
-    phys::TruckDynamics* dynamics() const;  // engine side; null while it has no body
 
     HeadLightMode head_lights() const { return head_lights_; }
     void set_head_lights(HeadLightMode mode);
@@ -244,6 +243,7 @@ class VehicleController : public Component {
   private:
     friend class TrailerController;
     struct Impl;
+    phys::TruckDynamics* dynamics() const;  // null while it has no body
     void apply_inputs();
     void show_lights();
 
@@ -285,7 +285,6 @@ class TrailerController : public Component {
     // Distance between the truck's fifth wheel and this kingpin; none while uncoupled.
     std::optional<float> hitch_error() const;
     Rigidbody* rigidbody() const { return rigidbody_.get(); }
-    phys::TrailerDynamics* dynamics() const;
 
   protected:
     void awake() override;
@@ -294,7 +293,9 @@ class TrailerController : public Component {
     void on_destroy() override;
 
   private:
+    friend class VehicleController;
     struct Impl;
+    phys::TrailerDynamics* dynamics() const;
     void on_attach_message(const std::any& argument);
     std::unique_ptr<Impl> impl_;
     Ref<Rigidbody> rigidbody_;

@@ -1,18 +1,10 @@
 #include "world/cab.h"
 
 #include "core/static_events.h"
-#include "level/gameplay_hud.h"
 #include "platform/log.h"
+#include "world/cameras.h"
 
 namespace tg {
-namespace {
-
-void show_wiper_sprite(SpritePtr CustomGamePlayCanvas::*look) {
-    CustomGamePlayCanvas* hud = CustomGamePlayCanvas::instance.get();
-    if (hud && hud->Wiper) hud->Wiper->set_sprite(hud->*look);
-}
-
-}  // namespace
 
 // ---- RainDropletsHandler -------------------------------------------------------------------
 
@@ -129,19 +121,17 @@ void WiperRotationController::SwitchOn(Transform& arm) {
                       .set_ease(Ease::Linear)
                       .set_loops(-1, LoopType::Yoyo);
     rotationTween.push_back(sweep);
-    show_wiper_sprite(&CustomGamePlayCanvas::WiperOn);
+    if (show_look) show_look(WiperLook::On);
 }
 
 void WiperRotationController::SpeedUp() {
     for (Tween& sweep : rotationTween) sweep.set_time_scale(kFastTimeScale);
-    show_wiper_sprite(&CustomGamePlayCanvas::WiperFast);
-    CustomGamePlayCanvas::IsWipersOn = true;
+    if (show_look) show_look(WiperLook::Fast);
 }
 
 void WiperRotationController::Rested() {
-    CustomGamePlayCanvas::IsWipersOn = false;
     isWipersOn = false;
-    show_wiper_sprite(&CustomGamePlayCanvas::WiperOff);
+    if (show_look) show_look(WiperLook::Off);
 }
 
 }  // namespace tg

@@ -1,7 +1,8 @@
 #pragma once
 // The truck's cab in the weather: raindrops that fade in on the driver's view while it rains
 // (and the cab's cameras handed to the dashboard camera switcher), and the wiper arms that the
-// HUD's wiper button steps off -> on -> fast -> off.
+// HUD's wiper button steps off -> on -> fast -> off (they show their state through a hook, so
+// the world does not reach into the level's HUD).
 #include <array>
 #include <functional>
 #include <vector>
@@ -50,6 +51,9 @@ class RainDropletsHandler : public Component {
     std::array<Tween, 3> fade_tweens_;
 };
 
+// What the wiper button shows: the arms at rest, sweeping, or sweeping fast.
+enum class WiperLook { Off, On, Fast };
+
 // Sweeps the wiper arms. Each arm object rests at local rotation (0, 0, 0) and sweeps about
 // its own Z axis.
 class WiperRotationController : public Component {
@@ -63,6 +67,8 @@ class WiperRotationController : public Component {
     float duration = kNormalSweep;
     bool isWipersOn = false;
     std::vector<Tween> rotationTween;
+    // Shows the wipers' state on the HUD: the scene that builds the cab hands it the HUD's.
+    std::function<void(WiperLook)> show_look;
 
     // Wiper event: false returns the arms to rest; true starts them, or speeds them up when
     // they already run.

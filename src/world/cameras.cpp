@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "menus/garage_lights.h"
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -118,8 +117,7 @@ void OnDragCameraRotater::MoveToTarget(int Index) {
     _moveTween = tween::move(transform(), to, duration).on_complete([self] {
         if (self) self->MovingTarget = false;
     });
-    if (GarageLightController* lights = GarageLightController::instance.get())
-        lights->LightsController(Index);
+    if (truck_chosen) truck_chosen(Index);
 }
 
 // ---- FollowFromAbove ----------------------------------------------------------------------
@@ -189,6 +187,21 @@ void CameraFarAccordingToDevice::on_enable() {
     Camera* camera = TargetCamera.get();
     if (!camera) return;
     if (auto far = far_clip_for_tier()) camera->set_far_clip(*far);
+}
+
+// ---- DashCameraController -------------------------------------------------------------
+
+void DashCameraController::awake() {
+    instance = this;
+}
+
+void DashCameraController::SwitchCamera() {
+    const bool dashboard = !CameraToggle;
+    for (const Ref<Camera>& camera : DashCamera) {
+        if (camera) camera->set_enabled(dashboard);
+    }
+    if (DrivingCamera) DrivingCamera->set_enabled(!dashboard);
+    CameraToggle = dashboard;
 }
 
 }  // namespace tg

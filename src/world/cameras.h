@@ -2,6 +2,7 @@
 // Small camera components around the driving camera: the garage orbit camera that follows the
 // player's drags, a camera trailing the truck from above, an orbiting camera, the engine-start
 // shake and a far clipping distance that shrinks with the device's memory.
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -44,6 +45,8 @@ class OnDragCameraRotater : public Component {
     float duration = 1;                // of the glide to another truck
     bool MovingTarget = false;
     Tween _moveTween;
+    // Told the truck each glide goes to, at once (the garage scene lights that truck).
+    std::function<void(int index)> truck_chosen;
 
     void OnDrag(const PointerEventData& eventData);
     void OnEndDrag(const PointerEventData& eventData);
@@ -123,6 +126,29 @@ class CameraFarAccordingToDevice : public Component {
 
   protected:
     void on_enable() override;
+};
+
+// The dashboard camera switcher: the HUD's camera button swaps the cab's views and the
+// driving camera.
+class DashCameraController : public Component {
+  public:
+    static inline Ref<DashCameraController> instance;
+
+    // Slot 0 the driver's view, 1 a second dashboard camera, 2 the left rear-view camera;
+    // the truck's cab fills them when it is enabled.
+    std::array<Ref<Camera>, 3> DashCamera;
+    // The right rear-view camera, switched by the HUD's mirror button.
+    Ref<Camera> RightBackCamera;
+    // The camera of the vehicle package's driving camera.
+    Ref<Camera> DrivingCamera;
+    // True while the dashboard view is shown.
+    bool CameraToggle = false;
+
+    // One press of the camera button: dashboard view <-> driving camera.
+    void SwitchCamera();
+
+  protected:
+    void awake() override;
 };
 
 }  // namespace tg

@@ -67,6 +67,23 @@ void MiniMapController::scale_icons(float scale) {
     }
 }
 
+// ---- FullScreenMapFocus -------------------------------------------------------------------
+
+void FullScreenMapFocus::on_enable() {
+    if (map) map->focus.add(this, &FullScreenMapFocus::focus_on_truck);
+}
+
+void FullScreenMapFocus::on_disable() {
+    if (map) map->focus.remove(this, &FullScreenMapFocus::focus_on_truck);
+}
+
+void FullScreenMapFocus::focus_on_truck() {
+    Object* camera = map ? map->player_minimap_camera.get() : nullptr;
+    Object* truck = player_truck ? player_truck() : nullptr;
+    if (!camera || !truck) return;
+    camera->transform().set_position(truck->transform().position());
+}
+
 // ---- GpsHandler ---------------------------------------------------------------------------
 
 void GpsHandler::awake() {

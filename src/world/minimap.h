@@ -2,11 +2,13 @@
 // The driving screen's minimap and the route line: the map's small and big views, the route
 // from the truck to where it must go drawn as a line over the streets, the line's scrolling
 // restyle and the guidance arrow placed at start.
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/assets.h"
 #include "platform/math.h"
+#include "platform/minimap.h"
 #include "platform/nav.h"
 #include "platform/object.h"
 #include "platform/ref.h"
@@ -59,6 +61,21 @@ class MiniMapController : public Component {
 
     Tween move_;
     Tween scale_;
+};
+
+// The full-screen map's focus step: brings the map's camera to the player's truck (where it
+// stands now, height included; the camera keeps its rotation).
+class FullScreenMapFocus : public Component {
+  public:
+    Ref<FullScreenMap> map;
+    // Which truck the player drives now; the scene fills it in (the map knows no game manager).
+    std::function<Object*()> player_truck;
+
+    void focus_on_truck();
+
+  protected:
+    void on_enable() override;
+    void on_disable() override;
 };
 
 // Draws the route from `From` to `target` as the line's points, found on the navigation mesh;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/static_events.h"
-#include "level/audio_manager.h"
 #include "platform/tween.h"
 #include "platform/tween_render.h"
 #include "world/memory_tiers.h"
@@ -222,7 +221,7 @@ void WeatherController::SetRainCount(int count) {
 }
 
 void WeatherController::PlaySound(const char* name) {
-    if (AudioManager* audio = AudioManager::instance.get()) audio->PlaySound(name);
+    if (play_sound) play_sound(name);
 }
 
 void WeatherController1::start() {

@@ -4,7 +4,9 @@
 // the rain ramping down and the day coming back), trimmed to the device's memory, and a sky
 // tint set when the scene starts.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/assets.h"
@@ -68,6 +70,9 @@ class WeatherController : public Component {
     float defaultExposureValue = kDayExposure;
     float thunderFlashInBetweenDelay = 0.1f;
     bool stopThunderFlash = false;
+    // Plays the weather's named sounds ("Day", "Rain", "Thunder"): the scene that builds the
+    // weather hands it the game's audio. Nothing sounds while it is empty.
+    std::function<void(std::string_view name)> play_sound;
 
     Routine StartWeather();
     void StartTransition();

@@ -14,6 +14,7 @@
 #include "engine/install.h"
 #include "engine/scratch_env.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 
@@ -69,9 +70,7 @@ class AdsTest : public ::testing::Test {
         ASSERT_TRUE(manager && facade);
     }
 
-    void run_seconds(double seconds) {
-        world.run_frames(static_cast<int>(std::lround(seconds * kFps)));
-    }
+    void run_seconds(double seconds) { run_for(world, seconds); }
 
     // Builds, lets start-up, consent, initialisation and the first loads finish.
     void build_and_settle(const content::AdsConfig& config = test_ads_config()) {

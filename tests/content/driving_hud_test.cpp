@@ -16,6 +16,7 @@
 #include "level/gameplay_hud.h"
 #include "level/level_fixture.h"
 #include "platform/ui.h"
+#include "support/run_for.h"
 #include "world/minimap.h"
 
 namespace tg::test {
@@ -164,10 +165,7 @@ class StartButton : public ::testing::Test {
                                            std::make_shared<GamePlayDataHolder>());
     }
 
-    void run_seconds(double s) {
-        const double end = world.time().time() + s;
-        while (world.time().time() < end) world.step();
-    }
+    void run_seconds(double s) { run_game_time(world, s); }
     bool shown() const { return hud->startenginebtn->active_self(); }
 
     World world;

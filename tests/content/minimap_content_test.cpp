@@ -95,13 +95,37 @@ TEST_F(GameplayMinimap, TheMapCameraDrawsTheMapOnlyWhileTheHudShowsAndKeepsItsIc
     const Object& icon = *map.PlayerIcon.at(0);
     EXPECT_LT(flat_distance(icon.transform().position(), truck_at()), 0.5f);
     const std::uint32_t icons = 1u << content::kMinimapLayer;
+    const Camera* full_map = world.find_object_of_type<FullScreenMap>(true)->lens.get();
     for (Camera* other : RenderSystem::of(world).cameras()) {
         SCOPED_TRACE(other->name());
-        EXPECT_EQ((other->culling_mask() & icons) != 0, other == &camera);
+        EXPECT_EQ((other->culling_mask() & icons) != 0, other == &camera || other == full_map);
     }
 
     manager().GameplayData->set_active(false);  // as a panel or cutscene hides the HUD
     EXPECT_FALSE(camera.is_active_and_enabled());
+}
+
+TEST_F(GameplayMinimap, TheFullScreenMapOpensOverTheTruckAboveTheControlsAndClosesWithTheHud) {
+    start_level(0);
+    drive_off();
+    run_seconds(0.5);
+    FullScreenMap& map = *world.find_object_of_type<FullScreenMap>(true);
+    ASSERT_TRUE(map.open_button && map.lens && map.player_minimap_camera);
+    EXPECT_FALSE(map.is_open());
+    map.open_button->on_click.raise();
+    ASSERT_TRUE(map.is_open());
+    EXPECT_TRUE(map.lens->is_active_and_enabled());
+    EXPECT_EQ(map.lens->target_texture(), map.map_image->texture());
+    EXPECT_LT(distance(map.player_minimap_camera->transform().position(), truck_at()), 0.01f);
+    // The panel is drawn last on the driving screen, over the pedals and the steering.
+    const Object& panel = *map.map_panel;
+    const Transform* screen = panel.transform().parent();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(&screen->child(screen->child_count() - 1), &panel.transform());
+
+    manager().GameplayData->set_active(false);
+    EXPECT_FALSE(map.is_open());
+    EXPECT_FALSE(map.lens->is_active_and_enabled());
 }
 
 }  // namespace

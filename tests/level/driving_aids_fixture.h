@@ -13,6 +13,7 @@
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 
@@ -44,11 +45,7 @@ class DrivingAids : public ::testing::Test {
         world.step();
     }
 
-    // Frames until `s` more seconds of game time have passed (whatever the frame rate).
-    void run_seconds(double s) {
-        const double end = world.time().time() + s - 1e-6;
-        while (world.time().time() < end) world.step();
-    }
+    void run_seconds(double s) { run_game_time(world, s); }
 
     int lines(std::string_view text) const {
         int n = 0;

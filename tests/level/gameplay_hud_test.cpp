@@ -18,6 +18,7 @@
 #include "platform/prefs.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 namespace {
@@ -76,7 +77,7 @@ class Hud : public ::testing::Test {
         world.step();
     }
 
-    void run_seconds(double s) { world.run_frames(static_cast<int>(s * 30 + 0.5)); }
+    void run_seconds(double s) { run_for(world, s); }
 
     // One-shots and plays started on a source since the fixture began.
     int plays_on(const char* source) const {

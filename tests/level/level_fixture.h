@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 
@@ -50,18 +51,8 @@ class LevelFixture : public ::testing::Test {
 
     GameManager& manager() { return *GameManager::instance; }
 
-    // Frames until `s` more seconds of game time have passed (or, with time frozen, until
-    // much more real time has).
-    void run_seconds(double s) {
-        const double end = world.time().time() + s - 1e-6;
-        const double real_end = world.time().real_time() + 4 * s + 1;
-        while (world.time().time() < end && world.time().real_time() < real_end) world.step();
-    }
-    // Frames until `s` more seconds of real time have passed (also while time is frozen).
-    void run_real_seconds(double s) {
-        const double end = world.time().real_time() + s - 1e-6;
-        while (world.time().real_time() < end) world.step();
-    }
+    void run_seconds(double s) { run_game_time(world, s); }
+    void run_real_seconds(double s) { run_real_time(world, s); }
     // Frames until the condition holds; false after `limit` seconds of real time.
     template <typename F>
     bool run_until(F&& condition, double limit) {

@@ -6,15 +6,10 @@
 #include "engine/install.h"
 #include "level/ui_manager.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 namespace {
-
-// Frames until this much real time has passed (scenes may raise the frame rate).
-void run_seconds(World& world, double s) {
-    const double until = world.time().real_time() + s - 1e-9;
-    while (world.time().real_time() < until) world.step();
-}
 
 bool wrote_line(World& world, std::string_view text) {
     for (const LogLine& line : world.log().history()) {
@@ -34,7 +29,7 @@ class PanelManager : public ::testing::Test {
     void enter(int scene) { world.load_scene_now(scene); }
     UiManager& manager() { return *UiManager::instance; }
     LoadingPanelController& loading() { return *loading_panel_controller(); }
-    void run_seconds(double s) { test::run_seconds(world, s); }
+    void run_seconds(double s) { run_real_time(world, s); }
 
     // The names of the active panels among the manager's menu panels.
     std::vector<std::string> open_panels() {
@@ -99,7 +94,7 @@ TEST_F(PanelManager, FirstPanelFollowsPrivacyThenTheProfileKeysPresence) {
             if ((*p)->active_self()) open.push_back((*p)->name());
         }
         EXPECT_EQ(open, std::vector<std::string>{c.panel});
-        test::run_seconds(fresh, 1.1);
+        run_real_time(fresh, 1.1);
         EXPECT_EQ(wrote_line(fresh, "bg"), std::string(c.panel) == "MainMenu")
             << "the menu music's second call comes only with the main menu";
         EXPECT_TRUE(wrote_line(fresh, "playmusic"));

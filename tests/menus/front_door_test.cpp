@@ -21,6 +21,7 @@
 #include "platform/vehicle.h"
 #include "platform/world.h"
 #include "settings/game_settings.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 namespace {
@@ -63,10 +64,7 @@ class FrontDoor : public ::testing::Test {
         return *o;
     }
     UiManager& ui() { return *UiManager::instance; }
-    void run_seconds(double s) {
-        const double until = world.time().real_time() + s;
-        while (world.time().real_time() < until) world.step();
-    }
+    void run_seconds(double s) { run_real_time(world, s); }
 
     // A tap at the button's centre, and the frame that delivers it.
     void press(Ref<Button> button) {

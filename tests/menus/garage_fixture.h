@@ -9,6 +9,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg::test {
 
@@ -46,10 +47,7 @@ class GarageFixture : public ::testing::Test {
 
     void click(std::string_view name) { find(name).get_component<Button>()->on_click.raise(); }
 
-    void run_seconds(double s) {
-        const double end = world.time().time() + s - 1e-6;
-        while (world.time().time() < end) world.step();
-    }
+    void run_seconds(double s) { run_game_time(world, s); }
 
     World world;
 };

@@ -351,6 +351,8 @@ TEST_F(PhysicsComponents, BadSettingsAreRefusedWithAMessage) {
     Object& ground_on_body = world.create_object("Bad", &box);
     ground_on_body.add_component<MeshCollider>().set_mesh(flat_square(2));
     EXPECT_TRUE(world.log().contains("mesh collider serves static ground only"));
+    world.create_object("BadPlane", &box).add_component<PlaneCollider>();
+    EXPECT_TRUE(world.log().contains("plane collider serves static ground only"));
     physics().set_layers_collide(0, 32, false);
     EXPECT_TRUE(world.log().contains("layers must be 0..31"));
     fixed_steps(2);

@@ -246,6 +246,25 @@ TEST_F(PhysicsWorldTest, RaycastHitsTheNearestSolidOnTheMask) {
     EXPECT_FALSE(world.raycast({0, 1, 0}, {0, 1, 20}, ~(1u << 3)));
 }
 
+// Plane ground: bodies rest on it and rays meet it exactly, however far from the origin.
+TEST(PhysicsPlaneGround, HoldsBodiesAndAnswersRaysFarOut) {
+    PhysicsWorld world;
+    BodyId plane = world.add_body(body(Collider::plane(), Motion::Static, {0, 2, 0}));
+    ASSERT_NE(plane, kNoBody);
+    BodyId crate = world.add_body(body(box({0.5f, 0.5f, 0.5f}), Motion::Dynamic, {3000, 4, -2500}));
+    for (int i = 0; i < 150; ++i) world.step();
+    EXPECT_NEAR(world.pose(crate).position.y, 2.5f, 0.02f);
+    for (Vec3 at : {Vec3{0, 10, 0}, Vec3{-4000, 10, 3500}}) {
+        auto hit = world.raycast(at, at - Vec3{0, 20, 0});
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->body, plane);
+        EXPECT_NEAR(hit->distance, 8.0f, 1e-3f);
+        EXPECT_NEAR(hit->normal.y, 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(world.add_body(body(Collider::plane(), Motion::Dynamic, {})), kNoBody);
+    EXPECT_NE(world.last_error().find("plane"), std::string::npos);
+}
+
 TEST_F(PhysicsWorldTest, BadInputIsRefusedWithAMessage) {
     BodyDesc no_size = body(box({0, 1, 1}), Motion::Static, {});
     BodyDesc no_mass = body(sphere(1), Motion::Dynamic, {});

@@ -13,6 +13,7 @@
 #include "platform/render.h"
 #include "platform/traffic.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 
 namespace tg {
 namespace {
@@ -75,7 +76,7 @@ class TrafficTest : public ::testing::Test {
         return distance(ahead.transform().position(), behind.transform().position()) -
                traffic->settings().car_size.z;
     }
-    void run_seconds(float s) { world.run_frames(static_cast<int>(s * 30)); }
+    void run_seconds(float s) { test::run_for(world, s); }
 
     QuietWorld world;
     TrafficController* traffic = nullptr;

@@ -1,8 +1,8 @@
 // Rendering into a hidden window and reading the picture back.
 #include <gtest/gtest.h>
 
-#include "engine/window/showcase_scene.h"
 #include "engine/window/ui_effects.h"
+#include "support/showcase_scene.h"
 #include "window/offscreen_window.h"
 
 namespace tg::gl {

@@ -254,6 +254,23 @@ TEST_F(WindowScenario, EachWeatherLooksItsOwnOnceTheDriverHasControl) {
     EXPECT_GT(flakes(snow, day), 0.004);
 }
 
+// The full-screen map: the city drawn from above inside its frame; zooming in redraws it.
+TEST_F(WindowScenario, TheFullScreenMapShowsTheCityFromAboveAndZoomsIn) {
+    RUN_SCENARIO("gameplay_full_map");
+    const Image map = shot("gameplay_full_map.png");
+    const Image zoomed = shot("gameplay_full_map_zoomed.png");
+    expect_not_blank(map, "the full-screen map");
+    ASSERT_EQ(map.width, zoomed.width);
+    ASSERT_EQ(map.height, zoomed.height);
+    const Rows rows = street_rows(map);
+    long changed = 0, n = 0;
+    for (int y = rows.top; y < rows.bottom; y += 2)
+        for (int x = map.width / 10; x < map.width * 8 / 10; x += 2, ++n)
+            changed += std::abs(brightness(map, x, y) - brightness(zoomed, x, y)) > 0.1;
+    EXPECT_GT(static_cast<double>(changed) / static_cast<double>(n), 0.05)
+        << "zooming in left the picture as it was";
+}
+
 TEST_F(WindowScenario, AMousePressOnAHudButtonReachesThatButtonAlone) {
     RUN_SCENARIO("hud_mouse_press");
 }

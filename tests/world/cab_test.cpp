@@ -14,6 +14,7 @@
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "support/run_for.h"
 #include "world/cab.h"
 
 namespace tg {
@@ -43,6 +44,7 @@ class Wipers : public ::testing::Test {
         hud = &content::build_gameplay_hud(world, hud_object, nullptr);
         Object& cab = world.create_object("Wipers");
         wipers = &cab.add_component<WiperRotationController>();
+        wipers->show_look = show_wiper_look;
         wipers->duration = sweep;
         for (int i = 0; i < 2; ++i) {
             Object& arm = world.create_object("Arm", &cab);
@@ -52,7 +54,7 @@ class Wipers : public ::testing::Test {
     }
 
     void press() { hud->WiperToggle(); }
-    void run_seconds(double s) { world.run_frames(static_cast<int>(std::lround(s / kFrame))); }
+    void run_seconds(double s) { test::run_for(world, s); }
     std::string picture() const { return hud->Wiper->sprite_name(); }
 
     struct Look {
@@ -186,7 +188,7 @@ class Droplets : public ::testing::Test {
         handler->RightBackCam = camera("RightBackCam");
     }
 
-    void run_seconds(double s) { world.run_frames(static_cast<int>(std::lround(s / kFrame))); }
+    void run_seconds(double s) { test::run_for(world, s); }
 
     struct Drops {
         bool enabled;

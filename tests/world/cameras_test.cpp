@@ -33,6 +33,7 @@ class GarageCamera : public ::testing::Test {
         }
         Object& cam = world.create_object("GarageCamera");
         rotater = &cam.add_component<OnDragCameraRotater>();
+        rotater->truck_chosen = light_garage_truck;
         rotater->Targets = pivots;
         rotater->reset_rotationX = 10;
         rotater->reset_rotationY = 30;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/install.h"
+#include "level/game_manager.h"
+#include "platform/minimap.h"
 #include "platform/nav.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -161,6 +163,138 @@ TEST_F(Minimap, ButtonsActOnlyWhileTheControllerIsEnabled) {
     EXPECT_TRUE(map->InHugeState);
     EXPECT_EQ(map->MiniMapButton->on_click.handler_count(), 1u)
         << "one handler however often enabled";
+}
+
+// ---- the full-screen map --------------------------------------------------------------------
+
+// The full-screen map with its camera, panel, picture and buttons, the game's focus step, and
+// the level's manager with the player's truck.
+class FullMap : public ::testing::Test {
+  protected:
+    FullMap() {
+        install_engine(world);
+        World::BuildScope scope(world);
+        Object& canvas = world.create_object("Canvas");
+        canvas.add_component<Canvas>();
+        canvas.add_component<RectTransform>();
+        point = &world.create_object("PlayerMinimapCamera");
+        Object& lens_object = world.create_object("MapLens", point);
+        lens_object.transform().set_local_position({0, 250, 0});
+        lens_object.transform().set_euler_angles({90, 0, 0});
+        lens = &lens_object.add_component<Camera>();
+        lens->set_orthographic(true);
+        lens->set_orthographic_size(FullScreenMap::kDefaultZoom);
+        lens->set_enabled(false);
+
+        Object& root = world.create_object("FullScreenMap");
+        map = &root.add_component<FullScreenMap>();
+        map->player_minimap_camera = *point;
+        map->lens = *lens;
+        Object& panel = world.create_object("map_panel", &canvas);
+        panel.add_component<RectTransform>().stretch();
+        panel.set_active(false);
+        map->map_panel = panel;
+        Object& image = world.create_object("map_image", &panel);
+        image.add_component<RectTransform>().set_size({960, 540});
+        map->map_image = image.add_component<RawImage>();
+        auto button = [&](const char* name, Object& parent) -> Button& {
+            Object& o = world.create_object(name, &parent);
+            o.add_component<RectTransform>();
+            o.add_component<Image>();
+            return o.add_component<Button>();
+        };
+        map->open_button = button("open_button", canvas);
+        map->close_button = button("close_button", image);
+        map->focus_button = button("focus_button", image);
+        map->zoom_in_button = button("zoom_in_button", image);
+        map->zoom_out_button = button("zoom_out_button", image);
+        focus = &root.add_component<FullScreenMapFocus>();
+        focus->map = *map;
+        focus->player_truck = [] {
+            GameManager* current = GameManager::instance.get();
+            return current ? current->SelectedPlayerTruck.get() : nullptr;
+        };
+
+        manager = &world.create_object("GameManager").add_component<GameManager>();
+        truck = &world.create_object("Truck");
+        truck->transform().set_position({30, 2, -50});
+        manager->SelectedPlayerTruck = truck;
+    }
+
+    static void press(const Ref<Button>& button) { button->on_click.raise(); }
+    Vec3 view_point() const { return point->transform().position(); }
+
+    QuietWorld world;
+    Object* point = nullptr;
+    Camera* lens = nullptr;
+    FullScreenMap* map = nullptr;
+    FullScreenMapFocus* focus = nullptr;
+    GameManager* manager = nullptr;
+    Object* truck = nullptr;
+};
+
+TEST_F(FullMap, OpensOverTheTruckAndTheFocusButtonBringsItBackAfterALookAround) {
+    world.step();
+    const Quat lens_turn = lens->transform().rotation();
+    press(map->open_button);
+    EXPECT_TRUE(map->is_open());
+    EXPECT_TRUE(lens->enabled()) << "the picture is drawn while the map is open";
+    EXPECT_EQ(view_point(), (Vec3{30, 2, -50})) << "over the truck, its height included";
+
+    // Drag the picture a whole picture's height upwards: the view slides that far south, over
+    // the ground, and the camera keeps its rotation.
+    const float picture = map->map_image->rect_transform().screen_rect().height;
+    map->pan({0, picture});
+    EXPECT_NEAR(view_point().z, -50 - 2 * FullScreenMap::kDefaultZoom, 1e-3f);
+    EXPECT_NEAR(view_point().x, 30, 1e-3f);
+    EXPECT_FLOAT_EQ(view_point().y, 2);
+
+    truck->transform().set_position({-12, 0.5f, 80});
+    press(map->focus_button);
+    EXPECT_EQ(view_point(), (Vec3{-12, 0.5f, 80}));
+    EXPECT_EQ(lens->transform().rotation(), lens_turn);
+
+    press(map->close_button);
+    EXPECT_FALSE(map->is_open());
+    EXPECT_FALSE(lens->enabled());
+}
+
+TEST_F(FullMap, FocusWithoutATruckOrAManagerLeavesTheViewWhereItIs) {
+    world.step();
+    point->transform().set_position({5, 0, 5});
+    manager->SelectedPlayerTruck = nullptr;
+    press(map->focus_button);
+    EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "no truck spawned yet";
+    manager->SelectedPlayerTruck = truck;
+    world.destroy(manager->object());
+    world.step();
+    press(map->focus_button);
+    EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "no manager";
+}
+
+TEST_F(FullMap, ZoomStaysWithinItsLimits) {
+    world.step();
+    for (int i = 0; i < 20; ++i) press(map->zoom_in_button);
+    EXPECT_FLOAT_EQ(lens->orthographic_size(), FullScreenMap::kMinZoom);
+    press(map->zoom_out_button);
+    EXPECT_FLOAT_EQ(lens->orthographic_size(), FullScreenMap::kMinZoom * FullScreenMap::kZoomStep);
+    for (int i = 0; i < 20; ++i) press(map->zoom_out_button);
+    EXPECT_FLOAT_EQ(lens->orthographic_size(), FullScreenMap::kMaxZoom);
+}
+
+TEST_F(FullMap, ClosesWhenTheDrivingScreenGoesAndButtonsActOnceWhileEnabled) {
+    world.step();
+    press(map->open_button);
+    map->object().set_active(false);  // a cutscene or a panel hides the HUD
+    EXPECT_FALSE(map->is_open());
+    EXPECT_FALSE(lens->enabled());
+    press(map->open_button);
+    EXPECT_FALSE(map->is_open()) << "no button acts while the map is switched off";
+    map->object().set_active(true);
+    map->object().set_active(false);
+    map->object().set_active(true);
+    EXPECT_EQ(map->open_button->on_click.handler_count(), 1u);
+    EXPECT_EQ(map->focus.handler_count(), 1u) << "one focus step however often enabled";
 }
 
 // ---- the route line -------------------------------------------------------------------------

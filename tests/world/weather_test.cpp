@@ -58,6 +58,7 @@ struct Rig {
         Object& root = world.create_object("Weather");
         root.set_active(false);
         weather = &root.add_component<WeatherController>();
+        weather->play_sound = play_through_audio_manager;
         sun = &world.create_object("Sun", &root).add_component<Light>();
         fill = &world.create_object("Fill", &root).add_component<Light>();
         sun->set_color(Color::rgba8(255, 244, 230));

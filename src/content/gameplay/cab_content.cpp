@@ -74,6 +74,7 @@ WiperRotationController& add_wipers(Object& truck) {
     World& world = truck.world();
     Object& wipers = world.create_object("Wipers", &truck);
     auto& controller = wipers.add_component<WiperRotationController>();
+    controller.show_look = show_wiper_look;
     auto rubber = plain("WiperArm", Color::rgba8(18, 18, 18));
     int i = 0;
     for (float x : kWiperPivotsX) {

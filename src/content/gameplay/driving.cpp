@@ -1,5 +1,6 @@
 // What is on only while driving: the driving camera, the HUD's canvas, the vehicle package's
 // controls and the dashboard cameras; and the black flash over the jump to the trailer.
+#include "content/gameplay/minimap_content.h"
 #include "content/gameplay/scene_parts.h"
 
 #include "content/gameplay/cab_content.h"
@@ -49,6 +50,8 @@ Object& build_driving(World& world, GameManager& manager, UiManager& ui, const G
         }
     }
     manager.VehicleControlsCanvas = &build_vehicle_controls_canvas(world, canvas);
+    // Last on the driving screen: the full-screen map covers the HUD and the controls.
+    if (Object* hud = ui.GamePlayCanvas.get()) build_full_screen_map(world, *hud, canvas);
     build_dash_camera_controller(world, camera.get_component<Camera>())
         .object()
         .transform()

@@ -57,15 +57,13 @@ void add_box_triangles(MeshData& mesh, Vec3 lo, Vec3 hi) {
     }
 }
 
-// The ground: one static triangle pair under the whole city (boxes that wide lose precision
-// in ray casts), paved as sidewalk, with the streets laid on it as asphalt strips.
+// The ground: one static plane under the whole city (boxes that wide lose precision in ray
+// casts, and triangles cost every body more), paved as sidewalk, with the streets laid on it
+// as asphalt strips.
 void build_ground(World& world, Object& env, const CityLayout& city, const MaterialPtr& paving) {
     Vec3 lo = city.min_corner(), hi = city.max_corner();
     Object& ground = world.create_object("Ground", &env);
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{lo.x, 0, lo.z}, {lo.x, 0, hi.z}, {hi.x, 0, lo.z}, {hi.x, 0, hi.z}};
-    mesh->indices = {0, 1, 2, 2, 1, 3};
-    ground.add_component<MeshCollider>().set_mesh(mesh);
+    ground.add_component<PlaneCollider>();
     Object& surface = world.create_object("Sidewalks", &ground);
     surface.transform().set_position({(lo.x + hi.x) / 2, 0, (lo.z + hi.z) / 2});
     surface.transform().set_local_scale({(hi.x - lo.x) / 10, 1, (hi.z - lo.z) / 10});

@@ -1,5 +1,6 @@
 #include "content/gameplay/gameplay_scene.h"
 
+#include "content/gameplay/car_lamps.h"
 #include "content/gameplay/gameplay_panels.h"
 #include "content/gameplay/minimap_content.h"
 #include "content/gameplay/scene_parts.h"
@@ -42,6 +43,7 @@ void build_gameplay_scene(World& world) {
     build_weather_cycle(world, manager, city_looks);
 
     build_traffic(world, manager, c.city());
+    build_car_lamps(world, *manager.TrafficComponentObject);
     build_world_props(world, *manager.EnvironmentObject, c.city());
     Object& levels = world.create_object("Levels");
     Object& spawns = world.create_object("SpawnPoints");

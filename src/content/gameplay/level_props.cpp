@@ -172,7 +172,8 @@ TemplatePtr street_lamp_template() {
                        Bounds::from_min_max({-0.3f, 0, -0.3f}, {0.3f, kStreetLampHeight + 0.3f,
                                                                 kStreetLampReach + 0.3f}));
         look.set_material(post);
-        look.set_cast_shadows(false);  // a thin post: its shadow is not worth a draw
+        look.set_cast_shadows(false);        // a thin post: its shadow is not worth a draw
+        look.set_visibility_tracked(false);  // nothing on it hears it come into view
         Object& lamp = world.create_object("Lamp", &root);
         lamp.transform().set_local_position({0, kStreetLampHeight - 0.35f, kStreetLampReach});
         auto& light = lamp.add_component<Light>();

@@ -37,6 +37,21 @@ constexpr float kCameraHeight = 38;
 constexpr float kCameraDistance = 36;
 constexpr float kCameraFarClip = 170;
 
+// The full-screen map fills the screen between the top banner (180) and the bottom one (100);
+// its picture has the shape of that space, sharp enough on a 720-line screen.
+constexpr float kTopBannerHeight = 180;
+constexpr float kBottomBannerHeight = 100;
+constexpr Vec2 kFullMapSize{1640, 1080 - kTopBannerHeight - kBottomBannerHeight - 40};
+constexpr int kFullMapPixelsHigh = 512;
+// Its camera looks straight down from this high over the point it shows.
+constexpr float kFullMapLensHeight = 250;
+constexpr float kFullMapButton = 110;
+// The button that opens it, just over the small map's top right corner (the big start button
+// reaches the left one on 4:3 screens).
+constexpr float kOpenButton = 96;
+constexpr Vec2 kOpenButtonPlace{kSmallPlace.x + (kMapSize.x - kOpenButton) / 2,
+                                kSmallPlace.y + (kMapSize.y + kOpenButton) / 2 + 10};
+
 // The route: wide enough to read on the map, lying just over the road (the path's corners are
 // already a little above the ground), under the trucks rather than through them.
 constexpr float kRouteWidth = 2.4f;
@@ -114,6 +129,34 @@ void add_leg_streets(NavMeshSurface& surface, const CityLayout& city,
 
 }  // namespace
 
+Camera& build_full_map_lens(World& world, Object& point, const TexturePtr& picture) {
+    Object& o = world.create_object("MapLens", &point);
+    o.transform().set_local_position({0, kFullMapLensHeight, 0});
+    o.transform().set_euler_angles({90, 0, 0});
+    auto& lens = o.add_component<Camera>();
+    lens.set_orthographic(true);
+    lens.set_orthographic_size(FullScreenMap::kDefaultZoom);
+    lens.set_near_clip(1);
+    lens.set_far_clip(kFullMapLensHeight + 60);
+    lens.set_target_texture(picture);
+    lens.set_clear(CameraClear::SolidColor);
+    // Beyond the city's ground: the dark of the map's edge, not a colour that reads as land.
+    lens.set_background(Color::rgba8(34, 40, 50));
+    lens.set_depth(-9);
+    lens.set_enabled(false);  // the map switches it on while it is open
+    o.add_component<MinimapLayerKeeper>();
+    return lens;
+}
+
+Button& full_map_button(World& world, const char* name, Object& parent,
+                        Vec2 offset_from_top_right) {
+    Button& b = make_button(world, name, parent, {0, 0}, {kFullMapButton, kFullMapButton}, "",
+                            Color::white());
+    pin(b.object(), {1, 1}, offset_from_top_right);
+    b.set_sprite(sprite(name));
+    return b;
+}
+
 // ---- components ---------------------------------------------------------------------------
 
 void MinimapCameraSwitch::on_enable() {
@@ -125,10 +168,9 @@ void MinimapCameraSwitch::on_disable() {
 }
 
 void MinimapLayerKeeper::late_update() {
-    const Camera* own = get_component<Camera>();
     const std::uint32_t map_only = 1u << kMinimapLayer;
     for (Camera* camera : RenderSystem::of(world()).cameras()) {
-        if (camera != own && (camera->culling_mask() & map_only))
+        if (!camera->get_component<MinimapLayerKeeper>() && (camera->culling_mask() & map_only))
             camera->set_culling_mask(camera->culling_mask() & ~map_only);
     }
 }
@@ -186,6 +228,59 @@ MiniMapController& build_minimap(World& world, Object& hud) {
     close.set_sprite(sprite("CloseButton"));
     close.object().set_active(false);
     map.CloseButton = close;
+    return map;
+}
+
+FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) {
+    const int high = kFullMapPixelsHigh;
+    const int wide = static_cast<int>(high * kFullMapSize.x / kFullMapSize.y);
+    auto picture = std::make_shared<Texture>(Texture{"FullMapTexture", wide, high});
+    Object& point = world.create_object("PlayerMinimapCamera");
+    Camera& lens = build_full_map_lens(world, point, picture);
+
+    Object& root = world.create_object("FullScreenMap", &hud);
+    auto& map = root.add_component<FullScreenMap>();
+    map.player_minimap_camera = point;
+    map.lens = lens;
+    auto& focus = root.add_component<FullScreenMapFocus>();
+    focus.map = map;
+    focus.player_truck = [] {
+        GameManager* manager = GameManager::instance.get();
+        return manager ? manager->SelectedPlayerTruck.get() : nullptr;
+    };
+
+    Button& open = make_button(world, "open_button", hud, {0, 0}, {kOpenButton, kOpenButton}, "",
+                               Color::white());
+    pin(open.object(), kBottomRight, kOpenButtonPlace);
+    open.set_sprite(sprite("open_button"));
+    map.open_button = open;
+
+    // A backdrop over the whole driving screen that takes every press, so the pedals and
+    // buttons under the map do nothing while it is open.
+    Object& panel = make_stretched(world, "map_panel", canvas);
+    Image& shade = panel.add_component<Image>();
+    shade.set_color(Color::rgba8(10, 14, 20, 235));
+    map.map_panel = panel;
+
+    const float mid_y = (kBottomBannerHeight - kTopBannerHeight) / 2;
+    Object& frame = make_rect(world, "map_frame", panel, {0, mid_y}, kFullMapSize + Vec2{12, 12});
+    frame.add_component<Image>().set_color(Color::rgba8(230, 150, 40));
+    Object& image = make_rect(world, "map_image", frame, {0, 0}, kFullMapSize);
+    auto& raw = image.add_component<RawImage>();
+    raw.set_texture(picture);
+    map.map_image = raw;
+    Ref<FullScreenMap> self(map);
+    image.add_component<PointerEventTrigger>().add(PointerEventType::Drag,
+                                                   [self](const PointerEventData& press) {
+                                                       if (self) self->pan(press.delta);
+                                                   });
+
+    const float edge = kFullMapButton / 2 + 16;
+    map.close_button = full_map_button(world, "close_button", image, {-edge, -edge});
+    map.focus_button = full_map_button(world, "focus_button", image, {-edge, -edge - 150});
+    map.zoom_in_button = full_map_button(world, "zoom_in_button", image, {-edge, -edge - 280});
+    map.zoom_out_button = full_map_button(world, "zoom_out_button", image, {-edge, -edge - 400});
+    panel.set_active(false);
     return map;
 }
 

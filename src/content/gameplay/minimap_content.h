@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/gameplay/city.h"
+#include "platform/minimap.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -32,8 +33,9 @@ class MinimapCameraSwitch : public Component {
     void on_disable() override;
 };
 
-// Keeps the map's own layer out of every other camera's view, cameras that come with a truck
-// included, so the map's icons never show in the driving, cab or cutscene views.
+// Keeps the map's own layer out of the view of every camera but the maps' (those that carry a
+// keeper), cameras that come with a truck included, so the map's icons never show in the
+// driving, cab or cutscene views.
 class MinimapLayerKeeper : public Component {
   protected:
     void late_update() override;
@@ -61,6 +63,13 @@ class RouteFromPlayerTruck : public Component {
 // The small map, pinned bottom right beside the pedals, its markers, buttons and camera.
 // Call while the scene is built, with the HUD's object.
 MiniMapController& build_minimap(World& world, Object& hud);
+
+// The full-screen map over the driving screen, opened by the map button beside the small map:
+// the city seen from straight above, the route and the truck's arrow on it, with buttons to
+// zoom, to come back over the truck and to close. Call while the scene is built, after
+// build_minimap, with the HUD's object (the map closes with it) and the canvas the map's
+// panel tops.
+FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas);
 
 // The route line of one leg along `route` (the leg's crossings) to `target`, switched off until
 // the level shows it. `restyle` is the scrolling look it takes a second after it appears.

@@ -4,6 +4,7 @@
 #include "content/gameplay/weather_cycle.h"
 
 #include "content/gameplay/scene_parts.h"
+#include "level/audio_manager.h"
 #include "level/game_manager.h"
 #include "platform/render.h"
 #include "world/animators.h"
@@ -73,6 +74,7 @@ void build_weather_cycle(World& world, GameManager& manager, const CityLooks& lo
     Object& root = world.create_object("WeatherController");
     root.set_active(false);
     auto& weather = root.add_component<WeatherController>();
+    weather.play_sound = play_through_audio_manager;
     if (Object* sun =
             manager.EnvironmentObject ? manager.EnvironmentObject->find_descendant("Sun") : nullptr)
         weather.directionalLights.emplace_back(sun->get_component<Light>());

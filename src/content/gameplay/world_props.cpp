@@ -233,6 +233,7 @@ void build_street_furniture(World& world, Object& parent, const CityLayout& city
                     r.set_model(p.model, p.bounds);
                     r.set_material(own);
                     r.set_cast_shadows(p.shadows);
+                    r.set_visibility_tracked(false);  // nothing on it hears it come into view
                 }
             }
         }

@@ -181,6 +181,7 @@ OnDragCameraRotater& build_camera(World& world, Object& parent, std::vector<Ref<
     camera.set_field_of_view(55);
     camera.set_far_clip(300);
     auto& rotater = cam.add_component<OnDragCameraRotater>();
+    rotater.truck_chosen = light_garage_truck;
     rotater.Targets = std::move(pivots);
     rotater._distanceFromTarget = kCameraDistance;
     rotater.reset_rotationX = 9;

@@ -195,6 +195,9 @@ struct PhysicsWorld::Body {
                     std::make_unique<btBvhTriangleMeshShape>(mesh_views.back().get(), true));
                 break;
             }
+            case ShapeType::Plane:
+                shapes.push_back(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0));
+                break;
         }
         return shapes.back().get();
     }
@@ -244,6 +247,13 @@ bool PhysicsWorld::valid(const BodyDesc& desc) {
                 return fail("a mesh needs whole triangles of finite vertices");
             if (desc.motion != Motion::Static)
                 return fail("a mesh collider serves static bodies only");
+            continue;
+        }
+        if (c.type == ShapeType::Plane) {
+            if (desc.motion != Motion::Static)
+                return fail("a plane collider serves static bodies only");
+            if (!finite(c.offset.position) || !finite(c.offset.rotation))
+                return fail("a plane's place must be finite");
             continue;
         }
         bool ok = c.type == ShapeType::Box

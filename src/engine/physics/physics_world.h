@@ -34,7 +34,7 @@ struct Pose {
     Quat rotation;
 };
 
-enum class ShapeType { Box, Sphere, Capsule, Mesh };
+enum class ShapeType { Box, Sphere, Capsule, Mesh, Plane };
 
 // Triangles for static ground; cross(v1 - v0, v2 - v0) points out of the solid side.
 struct TriangleMesh {
@@ -45,6 +45,8 @@ struct TriangleMesh {
 // One collider of a body. A capsule stands along its local Y axis; `height` is its full
 // length from end to end (at least twice the radius). A mesh serves static bodies only, and
 // is what large ground should be: rays against boxes wider than about 400 m lose precision.
+// A plane (static bodies only) is endless flat ground facing up through the body's origin:
+// the cheapest ground of all, for bodies and rays alike.
 // `offset` places the collider in the body, whose origin is its centre of mass: lift the
 // colliders to lower the centre of mass.
 struct Collider {
@@ -66,6 +68,9 @@ struct Collider {
     }
     static Collider triangles(std::shared_ptr<const TriangleMesh> mesh) {
         return {ShapeType::Mesh, {}, 0.5f, 2.0f, {}, std::move(mesh)};
+    }
+    static Collider plane(Vec3 at = {}) {
+        return {ShapeType::Plane, {}, 0.5f, 2.0f, {at, {}}, nullptr};
     }
 };
 

@@ -28,6 +28,10 @@ bool same_identity(const Object& a, const Object& b) {
     return a.layer() == b.layer() && a.tag() == b.tag();
 }
 
+bool static_only(const Collider& c) {
+    return c.shape() == ColliderShape::Mesh || c.shape() == ColliderShape::Plane;
+}
+
 int depth_of(const Object& o) {
     int depth = 0;
     for (const Object* p = o.parent(); p; p = p->parent()) ++depth;
@@ -108,7 +112,7 @@ struct PhysicsSystem::Impl {
                 continue;
             }
             auto main = main_of.find(owner);
-            if (main == main_of.end() || c->shape() == ColliderShape::Mesh) continue;
+            if (main == main_of.end() || static_only(*c)) continue;
             if (!c->is_trigger() && same_identity(c->object(), owner->object())) {
                 out[main->second].members.push_back(c);
             } else {
@@ -214,6 +218,8 @@ struct PhysicsSystem::Impl {
                 for (Vec3 v : source->vertices) mesh->vertices.push_back(scale(v + c.center(), ls));
                 return phys::Collider::triangles(std::move(mesh));
             }
+            case ColliderShape::Plane:
+                return phys::Collider::plane(scale(c.center(), t.lossy_scale()));
         }
         if (!frame) {
             out.offset.position = scale(c.center(), t.lossy_scale());
@@ -585,8 +591,10 @@ PhysicsSystem* existing_system(World& world) {
 void PhysicsSystem::collider_enabled(Collider& c) {
     auto& list = impl_->colliders;
     if (std::find(list.begin(), list.end(), &c) == list.end()) list.emplace_back(c);
-    if (c.shape() == ColliderShape::Mesh && c.attached_rigidbody()) {
-        impl_->error(c.name() + ": a mesh collider serves static ground only; it is left out");
+    if (static_only(c) && c.attached_rigidbody()) {
+        const char* kind = c.shape() == ColliderShape::Mesh ? "mesh" : "plane";
+        impl_->error(c.name() + ": a " + kind +
+                     " collider serves static ground only; it is left out");
     }
     impl_->dirty = true;
 }

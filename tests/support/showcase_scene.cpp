@@ -1,4 +1,4 @@
-#include "engine/window/showcase_scene.h"
+#include "support/showcase_scene.h"
 
 #include <cmath>
 #include <random>
