@@ -52,6 +52,29 @@ async function driveWithKeys(game) {
   return moved;
 }
 
+// One finger holds the gas pedal while another turns the steering wheel.
+async function driveWithTwoFingers(game) {
+  const cdp = await game.page.context().newCDPSession(game.page);
+  const gas = await game.centreOf('RaceButton');
+  const wheel = await game.centreOf('SteeringWheel');
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+  });
+  await touch('touchStart', [[gas.x, gas.y]]);
+  await game.page.waitForTimeout(200);
+  await touch('touchStart', [[gas.x, gas.y], [wheel.x, wheel.y - 60]]);
+  for (let step = 1; step <= 6; step++) {
+    await game.page.waitForTimeout(50);
+    await touch('touchMove', [[gas.x, gas.y], [wheel.x + step * 12, wheel.y - 60 + step * 4]]);
+  }
+  await game.page.waitForTimeout(300);
+  const truck = await game.probe('truck');
+  await shot(game, '05_two_fingers.png');
+  await touch('touchEnd', []);
+  assert.ok(truck.throttle > 0.5, `the held pedal gives throttle (${truck.throttle})`);
+  assert.ok(truck.steering > 0.1, `the turned wheel steers right (${truck.steering})`);
+}
+
 async function main() {
   const server = await startServer();
   const browser = await startBrowser();
@@ -64,6 +87,7 @@ async function main() {
 
     await garageToLevel(game, (name) => shot(game, name));
     const moved = await driveWithKeys(game);
+    await driveWithTwoFingers(game);
     const colours = await game.canvasColours();
     assert.ok(colours > 200, `the level shows a picture (${colours} colours)`);
 
@@ -81,7 +105,7 @@ async function main() {
     }
     await game.closeAds(40);
     await game.waitActive('PrivacyPolicyPanel', 40);
-    await shot(game, '05_after_reload.png');
+    await shot(game, '06_after_reload.png');
 
     // A second tab on the same save is refused, as a second running game is.
     const second = await browser.context.newPage();
@@ -89,7 +113,7 @@ async function main() {
     await second.waitForSelector('#message:not(.hidden)', { timeout: 60000 });
     const refusal = await second.textContent('#message-text');
     assert.match(refusal, /already in use by another running copy of the game/);
-    await second.screenshot({ path: path.join(shots, '06_second_tab.png') });
+    await second.screenshot({ path: path.join(shots, '07_second_tab.png') });
     await second.close();
 
     console.log(`web: 1 passed, 0 failed (drove ${moved.toFixed(1)} m; screenshots in ${shots})`);

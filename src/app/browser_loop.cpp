@@ -51,7 +51,7 @@ Rect screen_rect_of(Object& o) {
 
 // What a test in the page may ask, read only: "object:PATH" (found, active, its rectangle in
 // drawable pixels from the bottom left), "pref:KEY", "scene", "ads-idle", "truck" (the
-// player's: position, speed, engine); also the screen size.
+// player's: position, speed, engine, throttle, steering); also the screen size.
 nlohmann::json probe(World& world, const std::string& query) {
     nlohmann::json out;
     const Vec2 screen = UiSystem::of(world).screen_size();
@@ -80,6 +80,8 @@ nlohmann::json probe(World& world, const std::string& query) {
             out["position"] = {p.x, p.y, p.z};
             out["speed_kmh"] = truck->speed_kmh();
             out["engine_on"] = truck->engine_on();
+            out["throttle"] = truck->throttle();
+            out["steering"] = truck->steering();
             break;
         }
     } else if (query == "ads-idle") {
