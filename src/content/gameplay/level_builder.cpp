@@ -11,8 +11,8 @@ namespace tg::content {
 
 namespace {
 
-constexpr float kFinishMarkerHeight = 9;  // over a truck's roof
-constexpr float kFinishMarkerTurn = 90;   // degrees a second
+constexpr float kFinishMarkerHeight = 6.5f;  // over a truck's roof
+constexpr float kFinishMarkerTurn = 90;      // degrees a second
 
 Object& marker(World& world, std::string name, Object& parent, const Placement& at) {
     Object& o = world.create_object(std::move(name), &parent);
