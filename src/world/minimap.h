@@ -68,7 +68,7 @@ class MiniMapController : public Component {
 class FullScreenMapFocus : public Component {
   public:
     Ref<FullScreenMap> map;
-    // The level's spawned truck (the level manager's `SelectedPlayerTruck`), if any yet.
+    // Finds the player's truck: the scene hands it the game manager's.
     std::function<Object*()> player_truck;
 
     void focus_on_truck();

@@ -71,7 +71,7 @@ void AIMovement::on_enable() {
 void AIMovement::start() {
     if (waypoints.size() > 1) {
         currentWaypoint = 0;
-        TurnTowardsWaypoint(0);
+        turn_towards_waypoint(0);
     }
     StopMovement = stands_still(movementType);
     if (StopMovement) {
@@ -90,7 +90,7 @@ void AIMovement::fixed_update() {
 void AIMovement::on_trigger_enter(Collider& other) {
     if (!other.object().compare_tag("Finish") || waypoints.size() <= 1) return;
     currentWaypoint = (currentWaypoint + 1) % static_cast<int>(waypoints.size());
-    TurnTowardsWaypoint(currentWaypoint);
+    turn_towards_waypoint(currentWaypoint);
 }
 
 void AIMovement::StartMovement() {
@@ -105,7 +105,7 @@ void AIMovement::ReverseArray() {
     std::reverse(waypoints.begin(), waypoints.end());
 }
 
-void AIMovement::TurnTowardsWaypoint(int index) {
+void AIMovement::turn_towards_waypoint(int index) {
     if (turnRoutine_) stop_routine(turnRoutine_);
     turnRoutine_ = {};
     if (index < 0 || index >= static_cast<int>(waypoints.size()) || !waypoints[index]) return;

@@ -56,7 +56,7 @@ class AIMovement : public Component {
     void fixed_update() override;
 
   private:
-    void TurnTowardsWaypoint(int index);
+    void turn_towards_waypoint(int index);
     Routine Turn(Vec3 point);
 
     RoutineHandle turnRoutine_;

@@ -10,6 +10,8 @@
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/walkers.h"
 
@@ -17,16 +19,7 @@ namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
-
-std::shared_ptr<MeshData> flat_ground(float half) {
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
-    mesh->indices = {0, 2, 1, 0, 3, 2};
-    return mesh;
-}
+using test::QuietWorld;
 
 class WalkerTest : public ::testing::Test {
   protected:
@@ -145,7 +138,7 @@ TEST_F(WalkerTest, AScriptedMoverStopsAtItsLastWaypoint) {
 }
 
 TEST_F(WalkerTest, AutonomousDriverBrakesForOneFrameAtEachWaypoint) {
-    world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(100));
+    world.create_object("Ground").add_component<MeshCollider>().set_mesh(test::flat_ground(100));
     Object& wp0 = waypoint({5, 0, 10});
     Object& wp1 = waypoint({-20, 0, 10});
     Object& car = world.create_object("Car");
