@@ -21,14 +21,18 @@ namespace tg::content {
 // The name of element i of an array field: "Field[i]".
 std::string indexed(const char* field, std::size_t i);
 
-// The materials of the ground, which the weather recolours.
+// The materials of the ground, which the weather recolours (their textures carry the colours:
+// white is the dry day's look), and of the buildings, whose windows light at night.
 struct CityLooks {
-    MaterialPtr sidewalk = make_material("Sidewalk", Color::rgba8(150, 150, 146));
-    MaterialPtr asphalt = make_material("Asphalt", Color::rgba8(58, 60, 64));
-    MaterialPtr road_paint = make_material("RoadPaint", Color::rgba8(236, 236, 228));
+    MaterialPtr sidewalk = textured_material("Sidewalk", "paving");
+    MaterialPtr asphalt = textured_material("Asphalt", "asphalt_street");
+    MaterialPtr crossing = textured_material("Crossing", "asphalt_crossing");
+    std::vector<MaterialPtr> buildings;  // filled by build_environment
+
+    static MaterialPtr textured_material(const char* name, const char* texture);
 };
 
-Object& build_environment(World& world, const GameplayContent& content, const CityLooks& looks);
+Object& build_environment(World& world, const GameplayContent& content, CityLooks& looks);
 void build_traffic(World& world, GameManager& manager, const CityLayout& city);
 void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
                          const GameManager& manager, const GameplayContent& c);
