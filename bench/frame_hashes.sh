@@ -14,7 +14,7 @@ if [ "$mode" = compare ]; then
     name=$(basename "$f")
     if [ ! -f "$new/$name" ]; then echo "$name: missing"; differ=1; continue; fi
     if ! cmp -s "$f" "$new/$name"; then
-      first=$(diff <(cat "$f") <(cat "$new/$name") | sed -n '2p')
+      first=$(diff <(cat "$f") <(cat "$new/$name") | sed -n '2p' || true)  # diff exits 1 here
       echo "$name: differs from frame ${first#< }"
       differ=1
     fi
