@@ -8,6 +8,7 @@
 #include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
 
 namespace tg {
 namespace {
@@ -26,10 +27,7 @@ class PhysicsQueries : public ::testing::Test {
   protected:
     PhysicsQueries() {
         install_engine(world);
-        auto mesh = std::make_shared<MeshData>();
-        mesh->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
-        mesh->indices = {0, 2, 1, 0, 3, 2};
-        world.create_object("Ground").add_component<MeshCollider>().set_mesh(mesh);
+        world.create_object("Ground").add_component<MeshCollider>().set_mesh(test::flat_ground(50));
     }
 
     // A static 1 m box, or one carried by a kinematic rigid body, standing on the ground.
