@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/from_chars.h"
+
 namespace tg::app {
 
 namespace {
@@ -93,7 +95,7 @@ double number_arg(const std::vector<Token>& t, std::size_t i, const char* what,
     if (i >= t.size()) throw LineError{std::string("missing ") + what};
     const std::string& s = t[i].value;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [ptr, ec] = tg::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
         throw LineError{std::string(what) + " must be a number, got \"" + s + "\""};
     if (!allow_negative && v < 0)
@@ -199,11 +201,13 @@ Command parse_expect(std::string_view line, const std::vector<Token>& t) {
         c.verb = Verb::ExpectLog;
         if (t.size() < 3) throw LineError{"missing TEXT"};
         c.text = rest_of(line, t, 1);
+    } else if (what == "ad" && t.size() == 3 && t[2].value == "callbacks-once") {
+        c.verb = Verb::ExpectAdCallbacksOnce;
     } else if (what == "ad") {
         c.verb = Verb::ExpectAd;
         c.text = word_arg(t, 2, "FORMAT");
         if (t.size() < 4 || t[3].value != "shown")
-            throw LineError{"expected: expect ad FORMAT shown"};
+            throw LineError{"expected: expect ad FORMAT shown, or expect ad callbacks-once"};
         no_more(t, 4);
     } else {
         throw LineError{
