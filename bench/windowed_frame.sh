@@ -5,15 +5,18 @@
 # 6144 MB (the frame rate and the city's detail depend on the device's memory). Only the frames
 # after the engine starts count: the game prints its frame times for each 300 frames, and the
 # intervals that begin once the truck is in gear are the ones taken. The figures are the medians
-# of RUNS runs, each the median of its driving intervals. A Release build is what to measure:
+# of RUNS runs, each the median of its driving intervals, with the draw calls of a frame. The
+# software renderer's thread count is part of the setting: LP_NUM_THREADS (default 4, a phone's
+# big cores) is passed on explicitly. A Release build is what to measure:
 #   cmake --preset default && cmake --build --preset default --target truckgame
-#   bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
+#   [LP_NUM_THREADS=N] bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=$(realpath "${1:-build/default/truckgame}")
 runs=${2:-5}
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get install xvfb)"; exit 1; }
 memory=(--memory-mb 6144)
+export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +39,7 @@ started=$("$game" --headless "${memory[@]}" --data-dir "$work/start" --scene 2 \
   --script "$work/start.script" 2>/dev/null | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
-frame_ms=() p90_ms=() max_ms=() memory_mb=()
+frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
     --stats "${memory[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
@@ -48,11 +51,16 @@ for ((i = 1; i <= runs; ++i)); do
   p90_ms+=("$(sed -E 's/.*90th percentile ([0-9.]+) ms.*/\1/' <<<"$intervals" | median)")
   max_ms+=("$(sed -E 's/.*max ([0-9.]+) ms.*/\1/' <<<"$intervals" | sort -n | tail -n 1)")
   memory_mb+=("$(sed -nE 's/.*peak memory ([0-9]+) MB.*/\1/p' <<<"$out")")
+  draw_calls+=("$(sed -nE 's/.*draw calls ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
+  cpu_ms+=("$(sed -nE 's/.*CPU ([0-9.]+) ms per frame.*/\1/p' <<<"$intervals" | median)")
   echo "run $i: $(wc -l <<<"$intervals") intervals from frame $started: median ${frame_ms[-1]} ms," \
-    "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB"
+    "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
+    "${draw_calls[-1]} draw calls and CPU ${cpu_ms[-1]} ms per frame"
 done
-echo "cores: $(nproc)"
+echo "cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}" | median) ms," \
   "90th percentile $(printf '%s\n' "${p90_ms[@]}" | median) ms," \
   "max $(printf '%s\n' "${max_ms[@]}" | median) ms"
 echo "peak memory (median of $runs runs): $(printf '%s\n' "${memory_mb[@]}" | median) MB"
+echo "draw calls per frame (median of $runs runs): $(printf '%s\n' "${draw_calls[@]}" | median)"
+echo "CPU time per frame, all threads (median of $runs runs): $(printf '%s\n' "${cpu_ms[@]}" | median) ms"

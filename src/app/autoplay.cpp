@@ -197,8 +197,15 @@ void request_autoplay(World& world) {
 int run_autoplay(World& world, std::ostream& out, std::ostream& err, double game_time_limit,
                  const std::function<void()>& step) {
     LevelWatcher watcher(world, out);
-    // The first alert of the run (content that did not load) says why a level never ended.
+    // The first alert of the run (content that did not load) says why a level never ended. The
+    // scene was built before the autopilot took over, so it may be written already.
     std::string first_error;
+    for (const LogLine& line : world.log().history()) {
+        if (line.alert) {
+            first_error = line.text;
+            break;
+        }
+    }
     const int capture = world.log().add_capture([&first_error](const LogLine& line) {
         if (line.alert && first_error.empty()) first_error = line.text;
     });

@@ -222,6 +222,14 @@ std::optional<ScriptDriver::Failure> ScriptDriver::execute(const Command& c) {
             return expect_log(c);
         case Verb::ExpectAd:
             return expect_ad(c);
+        case Verb::ExpectAdCallbacksOnce: {
+            if (!hooks.ad_callback_faults) return unavailable("expect ad callbacks-once");
+            const std::vector<std::string> faults = hooks.ad_callback_faults();
+            if (faults.empty()) return std::nullopt;
+            return Failure{"expected each ad event to reach the game at most once, got " +
+                           std::to_string(faults.size()) +
+                           " times it did not, the first: " + faults.front()};
+        }
         case Verb::Screenshot:
             if (!hooks.screenshot) {
                 out_ << "screenshot " << c.path << " skipped: there is no window" << std::endl;

@@ -201,11 +201,13 @@ Command parse_expect(std::string_view line, const std::vector<Token>& t) {
         c.verb = Verb::ExpectLog;
         if (t.size() < 3) throw LineError{"missing TEXT"};
         c.text = rest_of(line, t, 1);
+    } else if (what == "ad" && t.size() == 3 && t[2].value == "callbacks-once") {
+        c.verb = Verb::ExpectAdCallbacksOnce;
     } else if (what == "ad") {
         c.verb = Verb::ExpectAd;
         c.text = word_arg(t, 2, "FORMAT");
         if (t.size() < 4 || t[3].value != "shown")
-            throw LineError{"expected: expect ad FORMAT shown"};
+            throw LineError{"expected: expect ad FORMAT shown, or expect ad callbacks-once"};
         no_more(t, 4);
     } else {
         throw LineError{

@@ -17,29 +17,30 @@
 namespace tg::app {
 
 enum class Verb {
-    Frames,           // frames N
-    Wait,             // wait S
-    WaitActive,       // wait-until active PATH S  (flag: true) / inactive (flag: false)
-    WaitAdsIdle,      // wait-until ads-idle S
-    Press,            // press PATH
-    Type,             // type PATH TEXT
-    Drag,             // drag PATH DX DY
-    Key,              // key NAME down|up
-    Autopilot,        // autopilot on|off
-    Teleport,         // teleport PATH
-    AppState,         // app background|foreground  (flag: background)
-    AdFault,          // ad FAULT
-    ExpectPref,       // expect pref KEY VALUE
-    ExpectActive,     // expect active|inactive PATH  (flag: active)
-    ExpectText,       // expect text PATH TEXT
-    ExpectSprite,     // expect sprite PATH NAME
-    ExpectScene,      // expect scene N
-    ExpectTimescale,  // expect timescale V
-    ExpectSound,      // expect sound NAME
-    ExpectLog,        // expect log TEXT
-    ExpectAd,         // expect ad FORMAT shown
-    Screenshot,       // screenshot FILE
-    Dump,             // dump prefs|tree|log
+    Frames,                 // frames N
+    Wait,                   // wait S
+    WaitActive,             // wait-until active PATH S  (flag: true) / inactive (flag: false)
+    WaitAdsIdle,            // wait-until ads-idle S
+    Press,                  // press PATH
+    Type,                   // type PATH TEXT
+    Drag,                   // drag PATH DX DY
+    Key,                    // key NAME down|up
+    Autopilot,              // autopilot on|off
+    Teleport,               // teleport PATH
+    AppState,               // app background|foreground  (flag: background)
+    AdFault,                // ad FAULT
+    ExpectPref,             // expect pref KEY VALUE
+    ExpectActive,           // expect active|inactive PATH  (flag: active)
+    ExpectText,             // expect text PATH TEXT
+    ExpectSprite,           // expect sprite PATH NAME
+    ExpectScene,            // expect scene N
+    ExpectTimescale,        // expect timescale V
+    ExpectSound,            // expect sound NAME
+    ExpectLog,              // expect log TEXT
+    ExpectAd,               // expect ad FORMAT shown
+    ExpectAdCallbacksOnce,  // expect ad callbacks-once
+    Screenshot,             // screenshot FILE
+    Dump,                   // dump prefs|tree|log
 };
 
 struct Command {

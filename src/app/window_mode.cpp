@@ -67,9 +67,27 @@ void FrameStats::record(double seconds) {
     interval_.push_back(seconds);
 }
 
+void FrameStats::record_draw_calls(int calls) {
+    if (skipped_ < kWarmUpFrames) return;
+    if (interval_cpu_start_ < 0) interval_cpu_start_ = process_cpu_seconds();
+    interval_draw_calls_.push_back(calls);
+}
+
 std::string FrameStats::take_interval() {
     std::string text = summary_of(interval_);
+    if (!interval_draw_calls_.empty()) {
+        std::vector<int>& calls = interval_draw_calls_;
+        std::nth_element(calls.begin(), calls.begin() + calls.size() / 2, calls.end());
+        text += "; draw calls " + std::to_string(calls[calls.size() / 2]) + " per frame";
+        const double cpu = process_cpu_seconds();
+        char per_frame[64];
+        std::snprintf(per_frame, sizeof per_frame, "; CPU %.2f ms per frame",
+                      (cpu - interval_cpu_start_) * 1000 / static_cast<double>(calls.size()));
+        text += per_frame;
+        interval_cpu_start_ = cpu;
+    }
     interval_.clear();
+    interval_draw_calls_.clear();
     return text;
 }
 
@@ -85,6 +103,15 @@ std::string FrameStats::summary_of(const std::vector<double>& times) {
         << ms(percentile(times, 0.9)) << ", max " << ms(percentile(times, 1.0)) << " over "
         << times.size() << " frames";
     return out.str();
+}
+
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double peak_memory_mb() {
@@ -143,6 +170,7 @@ void WindowMode::frame(double real_dt) {
     world_.step(real_dt);
     focus_.refresh();
     frontend_->end_frame();
+    if (stats_on_) stats_.record_draw_calls(frontend_->window().renderer().stats().draw_calls);
     if (player_screenshot_) report_player_screenshot();
 }
 

@@ -37,9 +37,13 @@ class FrameStats {
     static constexpr std::size_t kIntervalFrames = 300;
 
     void record(double seconds);
+    // The draw calls the renderer made for a frame, reported with each interval.
+    void record_draw_calls(int calls);
     std::size_t count() const { return all_.size(); }
     bool interval_full() const { return interval_.size() >= kIntervalFrames; }
-    // The summary of the frames since the last interval taken, and a new interval begun.
+    // The summary of the frames since the last interval taken (with the median of their draw
+    // calls and the CPU time the process spent per frame, which a busy machine changes less
+    // than the frame time), and a new interval begun.
     std::string take_interval();
     // "frame time: median ... ms, 90th percentile ... ms, max ... ms over N frames".
     std::string summary() const { return summary_of(all_); }
@@ -50,10 +54,14 @@ class FrameStats {
     int skipped_ = 0;
     std::vector<double> all_;
     std::vector<double> interval_;
+    std::vector<int> interval_draw_calls_;
+    double interval_cpu_start_ = -1;  // the process's CPU seconds when the interval began
 };
 
 // Peak resident memory of this process in MB.
 double peak_memory_mb();
+// CPU seconds this process has used, on all its threads (the software renderer's included).
+double process_cpu_seconds();
 
 class WindowMode {
   public:

@@ -202,6 +202,9 @@ void check_glyphs(const Glyphs& glyphs) {
             std::vector<std::size_t> parts;
             if (auto g = glyphs.glyph(index)) {
                 need(g->has(0, 10), "a glyph is cut off");
+                // The rasteriser sizes each glyph's bitmap from these bounds.
+                need(g->s16(2) <= g->s16(6) && g->s16(4) <= g->s16(8),
+                     "a glyph's bounds are inside out");
                 const int contours = g->s16(0);
                 if (contours >= 0) {
                     check_simple_glyph(*g, contours);
@@ -230,6 +233,9 @@ void check_glyphs(const Glyphs& glyphs) {
 
 Glyphs check_glyph_tables(const Tables& t) {
     need(t.head->has(0, 54), "its head table is cut off");
+    // Every size is scaled by it; the format allows 16 to 16384.
+    const std::uint16_t units_per_em = t.head->u16(18);
+    need(units_per_em >= 16 && units_per_em <= 16384, "its units per em are out of range");
     const int loca_format = t.head->s16(50);
     need(loca_format == 0 || loca_format == 1, "its glyph index format is unknown");
     need(t.maxp->has(0, 6), "its maxp table is cut off");

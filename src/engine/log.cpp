@@ -17,12 +17,17 @@ const char* to_string(LogLevel level) {
     return "?";
 }
 
-void Log::alert(std::string_view text) {
-    write(LogLevel::Error, text, true);
+void Log::alert(std::string_view text, std::string_view headline) {
+    write_line(LogLine{LogLevel::Error, std::string(text), true, std::string(headline)});
 }
 
 void Log::write(LogLevel level, std::string_view text, bool always_print) {
-    LogLine line{level, std::string(text), always_print};
+    write_line(LogLine{level, std::string(text), always_print, {}});
+}
+
+void Log::write_line(LogLine line) {
+    const bool always_print = line.alert;
+    const LogLevel level = line.level;
     history_.push_back(line);
     if (history_.size() > kHistoryLimit) history_.pop_front();
     if (!captures_.empty()) {

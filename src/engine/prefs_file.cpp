@@ -393,8 +393,10 @@ void PrefsFile::report_flush_failure(const std::string& error) {
     // A full disk fails every frame; one line per distinct failure is enough.
     if (error == last_flush_error_) return;
     last_flush_error_ = error;
-    log_->alert("Could not save preferences to " + file_path().string() + ": " + error +
-                ". The previous save is kept; saving will be retried.");
+    // The reason first: the in-game notice has room for little more.
+    log_->alert("Could not save preferences: " + error + ". The previous save (" +
+                    file_path().string() + ") is kept; saving will be retried.",
+                kSaveFailedHeadline);
 }
 
 }  // namespace tg

@@ -41,6 +41,8 @@ class PrefsFile {
     static constexpr const char* kLockFileName = "prefs.lock";
     // A save is a few kilobytes; anything near this is not one.
     static constexpr std::size_t kMaxFileBytes = 8u << 20;
+    // What the player is told when a save fails.
+    static constexpr const char* kSaveFailedHeadline = "Your progress could not be saved";
 
     // $XDG_DATA_HOME/truckgame, else $HOME/.local/share/truckgame.
     static std::filesystem::path default_data_dir();

@@ -27,6 +27,11 @@ Object* GameManager::entry_at(const std::vector<Ref<Object>>& list, int index) {
     return list[static_cast<std::size_t>(index)].get();
 }
 
+Object* selected_player_truck() {
+    GameManager* manager = GameManager::instance.get();
+    return manager ? manager->SelectedPlayerTruck.get() : nullptr;
+}
+
 void GameManager::awake() {
     keep_selections_in_content();
     const bool high_end = device().system_memory_mb() > kMemoryForHighEnd;

@@ -21,6 +21,10 @@ namespace tg {
 
 class TrafficController;
 
+// The player's truck in the gameplay scene, if a game manager has chosen one (what the world's
+// parts that follow the truck are handed).
+Object* selected_player_truck();
+
 class GameManager : public Component {
   public:
     static inline Ref<GameManager> instance;

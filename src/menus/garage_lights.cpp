@@ -69,7 +69,7 @@ Routine GarageLightController::ChangeWeather(bool bl) {
     }
 }
 
-Light* GarageLightController::NightLamp() const {
+Light* GarageLightController::night_lamp() const {
     if (NightObjects.empty() || !NightObjects[0]) return nullptr;
     return NightObjects[0]->get_component_in_children<Light>(true);
 }
@@ -105,7 +105,7 @@ Routine GarageLightController::NightObjectHandler() {
     co_await seconds(1);
     IsNight = true;
     for (const Ref<Object>& o : NightObjects) menu::set_active(o, true);
-    if (Light* lamp = NightLamp()) tween::intensity(*lamp, kNightLampIntensity, 1);
+    if (Light* lamp = night_lamp()) tween::intensity(*lamp, kNightLampIntensity, 1);
     co_await seconds(1.5);
     LightsController(TruckIndex);
     start_routine(ChangeWeather(false), "ChangeWeather");
@@ -135,7 +135,7 @@ Routine GarageLightController::DisableNightObjects() {
     glow(EmissionMaterials, false);
     co_await seconds(1);
     for (const Ref<Object>& o : LightsInTrucks) menu::set_active(o, false);
-    if (Light* lamp = NightLamp()) tween::intensity(*lamp, 0, 1);
+    if (Light* lamp = night_lamp()) tween::intensity(*lamp, 0, 1);
     co_await seconds(1.25);
     for (const Ref<Object>& o : NightObjects) menu::set_active(o, false);
     start_routine(ChangeWeather(true), "ChangeWeather");

@@ -65,7 +65,7 @@ class GarageLightController : public Component {
     Routine NightObjectHandler();
     Routine DisableNightObjects();
     void Revert();
-    Light* NightLamp() const;
+    Light* night_lamp() const;
 };
 
 }  // namespace tg

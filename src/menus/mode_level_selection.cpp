@@ -110,18 +110,18 @@ void LevelSelectionController::awake() {
     instance = this;
 }
 
-int LevelSelectionController::CurrentModeIndex() {
+int LevelSelectionController::current_mode_index() {
     return stored_index(prefs(), log(), "Mode", modeWiseLevelsObject.size(), "modes");
 }
 
-ModeWiseLevels* LevelSelectionController::CurrentMode() {
+ModeWiseLevels* LevelSelectionController::current_mode() {
     if (modeWiseLevelsObject.empty()) return nullptr;
-    return &modeWiseLevelsObject[static_cast<std::size_t>(CurrentModeIndex())];
+    return &modeWiseLevelsObject[static_cast<std::size_t>(current_mode_index())];
 }
 
 void LevelSelectionController::on_enable() {
-    const int m = CurrentModeIndex();
-    ModeWiseLevels* mode = CurrentMode();
+    const int m = current_mode_index();
+    ModeWiseLevels* mode = current_mode();
     if (mode) {
         const int s =
             stored_index(prefs(), log(), "SelectedLevel", mode->LevelButtons.size(), "levels");
@@ -142,9 +142,9 @@ void LevelSelectionController::on_disable() {
 }
 
 void LevelSelectionController::LevelUnlockingCheck() {
-    ModeWiseLevels* mode = CurrentMode();
+    ModeWiseLevels* mode = current_mode();
     if (!mode) return;
-    const int m = CurrentModeIndex();
+    const int m = current_mode_index();
     for (std::size_t n = 0; n < mode->LevelButtons.size(); ++n) {
         const int i = static_cast<int>(n);
         const Ref<Image>* face = at(mode->SelectorImage, i);
@@ -165,20 +165,20 @@ void LevelSelectionController::LevelUnlockingCheck() {
     }
 }
 
-void LevelSelectionController::ShowDescriptions(const ModeWiseLevels& mode, int level, bool both) {
+void LevelSelectionController::show_descriptions(const ModeWiseLevels& mode, int level, bool both) {
     write(DescriptionText, mode.SelectorDescription, level);
     if (both) write(DescriptionTextlvl, mode.SelectorDescriptionlevel, level);
 }
 
 void LevelSelectionController::SelectedLevel(int lvlNumber) {
     play_sound("Click");
-    ModeWiseLevels* mode = CurrentMode();
+    ModeWiseLevels* mode = current_mode();
     if (!mode || lvlNumber < 0 || static_cast<std::size_t>(lvlNumber) >= mode->LevelButtons.size())
         return;
-    const int m = CurrentModeIndex();
+    const int m = current_mode_index();
     if (prefs().get_int(keys::mode_level(m, lvlNumber)) == 0) {
         set_active(lockImgbtn, true);
-        ShowDescriptions(*mode, lvlNumber, true);
+        show_descriptions(*mode, lvlNumber, true);
         return;
     }
     prefs().set_int("SelectedLevel", lvlNumber);
@@ -194,13 +194,13 @@ void LevelSelectionController::SelectedLevel(int lvlNumber) {
     }
     if (const Ref<Image>* face = at(mode->SelectorImage, lvlNumber))
         set_face(*face, selectedSprite);
-    ShowDescriptions(*mode, lvlNumber, true);
+    show_descriptions(*mode, lvlNumber, true);
     set_active(lockImgbtn, false);
 }
 
 void LevelSelectionController::SelectedLockLevel(int lvlNumber) {
     log().debug("lockimgclick" + std::to_string(lvlNumber));
-    if (ModeWiseLevels* mode = CurrentMode())
+    if (ModeWiseLevels* mode = current_mode())
         write(DescriptionText, mode->SelectorDescription, lvlNumber);
     set_active(lockImgbtn, true);
 }
@@ -224,8 +224,8 @@ void LevelSelectionController::MoveBack() {
     object().set_active(false);
 }
 
-void LevelSelectionController::SlideTo(bool after_swipe) {
-    ModeWiseLevels* mode = CurrentMode();
+void LevelSelectionController::slide_to(bool after_swipe) {
+    ModeWiseLevels* mode = current_mode();
     if (!mode) return;
     const auto& marks =
         after_swipe ? mode->LevelPositionsAfterSwipe : mode->LevelPositionsbeforeSwipe;
@@ -240,11 +240,11 @@ void LevelSelectionController::SlideTo(bool after_swipe) {
 }
 
 void LevelSelectionController::MoveLevelsAfterSwipe() {
-    SlideTo(true);
+    slide_to(true);
 }
 
 void LevelSelectionController::MoveLevelsBeforeSwipe() {
-    SlideTo(false);
+    slide_to(false);
 }
 
 }  // namespace tg

@@ -77,10 +77,10 @@ class LevelSelectionController : public Component {
 
   private:
     // The stored mode's record; a stored "Mode" past the records is logged and read as 0.
-    ModeWiseLevels* CurrentMode();
-    int CurrentModeIndex();
-    void ShowDescriptions(const ModeWiseLevels& mode, int level, bool both);
-    void SlideTo(bool after_swipe);
+    ModeWiseLevels* current_mode();
+    int current_mode_index();
+    void show_descriptions(const ModeWiseLevels& mode, int level, bool both);
+    void slide_to(bool after_swipe);
 };
 
 }  // namespace tg

@@ -76,7 +76,7 @@ void PlayerProfileController::on_enable() {
         prefs().set_string("Age", preset);
         log().error("Default Age is " + preset);
     }
-    defaultAge = StoredAge();
+    defaultAge = stored_age();
 
     bind(PlayerNameInputField, this, &PlayerProfileController::DriverName);
     bind(PlayerAgeInputField, this, &PlayerProfileController::DriverAge);
@@ -106,7 +106,7 @@ void PlayerProfileController::on_disable() {
     unbind(AgeDownButton, this, &PlayerProfileController::DownAge);
 }
 
-std::int32_t PlayerProfileController::StoredAge() {
+std::int32_t PlayerProfileController::stored_age() {
     const std::string stored = prefs().get_string("Age");
     if (auto age = parse_int(stored)) return *age;
     log().error("The stored age \"" + stored + "\" is not a whole number; it is set to " +
@@ -132,7 +132,7 @@ void PlayerProfileController::DriverCompany(const std::string& Company) {
 
 void PlayerProfileController::DriverAge(const std::string& Age) {
     prefs().set_string("Age", Age);
-    defaultAge = StoredAge();
+    defaultAge = stored_age();
     if (defaultAge <= kMinimumAge - 1) {
         defaultAge = kMinimumAge;
         prefs().set_string("Age", std::to_string(kMinimumAge));
@@ -140,7 +140,7 @@ void PlayerProfileController::DriverAge(const std::string& Age) {
     set_field_text(PlayerAgeInputField, prefs().get_string("Age"));
 }
 
-void PlayerProfileController::ShowAge() {
+void PlayerProfileController::show_age() {
     prefs().set_string("Age", std::to_string(defaultAge));
     set_field_text(PlayerAgeInputField, prefs().get_string("Age"));
 }
@@ -149,14 +149,14 @@ void PlayerProfileController::UpAge() {
     play_sound("Click");
     // No upper limit, short of the number running out.
     if (defaultAge < std::numeric_limits<std::int32_t>::max()) ++defaultAge;
-    ShowAge();
+    show_age();
 }
 
 void PlayerProfileController::DownAge() {
     play_sound("Click");
     if (defaultAge == kMinimumAge) return;
     --defaultAge;
-    ShowAge();
+    show_age();
 }
 
 void PlayerProfileController::Male() {
@@ -180,7 +180,7 @@ void PlayerProfileController::MoveForward() {
 
 // ---- ProfileChoiceHandler ------------------------------------------------------------------
 
-int ProfileChoiceHandler::StoredChoice() {
+int ProfileChoiceHandler::stored_choice() {
     const std::int32_t stored = prefs().get_int(key_);
     const auto count = static_cast<std::int32_t>(MaleCharactersHighliters.size());
     if (stored >= 0 && stored < count) return stored;
@@ -192,12 +192,12 @@ int ProfileChoiceHandler::StoredChoice() {
 
 void ProfileChoiceHandler::on_enable() {
     if (!prefs().has_key(key_)) prefs().set_int(key_, 0);
-    Select(StoredChoice());
+    Select(stored_choice());
     for (std::size_t i = 0; i < MaleCharacterImages.size(); ++i) {
         Button* button = MaleCharacterImages[i].get();
         if (!button) continue;
         const int index = static_cast<int>(i);
-        EventToken token = button->on_click.add([this, index] { SelectFromButton(index); });
+        EventToken token = button->on_click.add([this, index] { select_from_button(index); });
         bindings_.emplace_back(button, token);
     }
     bind(CreateButton, this, &ProfileChoiceHandler::MoveForward);
@@ -210,7 +210,7 @@ void ProfileChoiceHandler::on_disable() {
     unbind(CreateButton, this, &ProfileChoiceHandler::MoveForward);
 }
 
-void ProfileChoiceHandler::SelectFromButton(int index) {
+void ProfileChoiceHandler::select_from_button(int index) {
     Select(index);
 }
 

@@ -46,9 +46,9 @@ class PlayerProfileController : public Component {
     void on_disable() override;
 
   private:
-    void ShowAge();
+    void show_age();
     // The stored "Age" as a number; a text that is not one is replaced by the minimum age.
-    std::int32_t StoredAge();
+    std::int32_t stored_age();
 };
 
 // The avatar and country panels: a grid of choices, one highlight frame per choice, and
@@ -69,9 +69,9 @@ class ProfileChoiceHandler : public Component {
     void Select(int index);
 
   private:
-    void SelectFromButton(int index);
+    void select_from_button(int index);
     // The stored choice, or 0 with an error when it names no choice of this panel.
-    int StoredChoice();
+    int stored_choice();
 
     const char* key_;
     std::vector<std::pair<Ref<Button>, EventToken>> bindings_;

@@ -16,55 +16,55 @@ using namespace menu;
 
 void VehicleSelectionController::on_enable() {
     set_active(GarageStuff, true);
-    ShowScore();
-    bind(BuyButton, this, &VehicleSelectionController::OnBuy);
-    bind(TryITWithAdButton, this, &VehicleSelectionController::OnTry);
-    bind(SelectButton, this, &VehicleSelectionController::OnSelect);
-    bind(BackButton, this, &VehicleSelectionController::OnBack);
+    show_score();
+    bind(BuyButton, this, &VehicleSelectionController::on_buy);
+    bind(TryITWithAdButton, this, &VehicleSelectionController::on_try);
+    bind(SelectButton, this, &VehicleSelectionController::on_select);
+    bind(BackButton, this, &VehicleSelectionController::on_back);
     bind(NextTruckButton, this, &VehicleSelectionController::NextTruck);
     bind(PreviousTruckButton, this, &VehicleSelectionController::PreviousTruck);
     if (!prefs().has_key("Truck0")) prefs().set_int("Truck0", 1);
-    const int selected = StoredTruck();
+    const int selected = stored_truck();
     TruckUnLocking(selected);
     SpecificationManager(selected);
 }
 
 void VehicleSelectionController::on_disable() {
-    unbind(BuyButton, this, &VehicleSelectionController::OnBuy);
-    unbind(TryITWithAdButton, this, &VehicleSelectionController::OnTry);
-    unbind(SelectButton, this, &VehicleSelectionController::OnSelect);
-    unbind(BackButton, this, &VehicleSelectionController::OnBack);
+    unbind(BuyButton, this, &VehicleSelectionController::on_buy);
+    unbind(TryITWithAdButton, this, &VehicleSelectionController::on_try);
+    unbind(SelectButton, this, &VehicleSelectionController::on_select);
+    unbind(BackButton, this, &VehicleSelectionController::on_back);
     unbind(NextTruckButton, this, &VehicleSelectionController::NextTruck);
     unbind(PreviousTruckButton, this, &VehicleSelectionController::PreviousTruck);
 }
 
 void VehicleSelectionController::start() {
-    TruckIndex = StoredTruck();
+    TruckIndex = stored_truck();
     repositionImages();
 }
 
-int VehicleSelectionController::StoredTruck() {
+int VehicleSelectionController::stored_truck() {
     return stored_index(prefs(), log(), "SelectedTruck", Trucks.size(), "trucks");
 }
 
-const TruckDetail* VehicleSelectionController::Detail(int index) const {
+const TruckDetail* VehicleSelectionController::detail(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= Trucks.size()) return nullptr;
     return &Trucks[static_cast<std::size_t>(index)];
 }
 
 void VehicleSelectionController::NextTruck() {
-    Browse(Step::Next, 0);
+    browse(Step::Next, 0);
 }
 
 void VehicleSelectionController::PreviousTruck() {
-    Browse(Step::Previous, 0);
+    browse(Step::Previous, 0);
 }
 
 void VehicleSelectionController::SelectTruck(int index) {
-    Browse(Step::Jump, index);
+    browse(Step::Jump, index);
 }
 
-void VehicleSelectionController::Browse(Step step, int index) {
+void VehicleSelectionController::browse(Step step, int index) {
     play_sound("Click");
     const int count = static_cast<int>(Trucks.size());
     if (count == 0) return;
@@ -107,7 +107,7 @@ void VehicleSelectionController::repositionImages() {
     if (Image* image = current->get_component<Image>()) tween::fade(*image, 1.0f, 0.25f);
 }
 
-bool VehicleSelectionController::IsOwnedOrTried(int index) const {
+bool VehicleSelectionController::is_owned_or_tried(int index) const {
     const int owned = prefs().get_int(keys::truck(index));
     return owned == 1 || (owned == 0 && SingleTimePlayableTruck == index);
 }
@@ -115,7 +115,7 @@ bool VehicleSelectionController::IsOwnedOrTried(int index) const {
 void VehicleSelectionController::TruckUnLocking(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= Trucks.size()) return;
     TruckDetail& truck = Trucks[static_cast<std::size_t>(index)];
-    if (IsOwnedOrTried(index)) {
+    if (is_owned_or_tried(index)) {
         truck.IsLocked = false;
         ButtonsSorting(false);
         SpecificationManager(index);
@@ -132,7 +132,7 @@ void VehicleSelectionController::ButtonsSorting(bool isLocked) {
 }
 
 void VehicleSelectionController::SpecificationManager(int index) {
-    const TruckDetail* truck = Detail(index);
+    const TruckDetail* truck = detail(index);
     if (!truck) return;
     for (const Ref<Text>& price : TruckPrice) {
         if (!price) continue;
@@ -162,7 +162,7 @@ void VehicleSelectionController::SpecificationManager(int index) {
 void VehicleSelectionController::ProgressionButtons(std::string_view str) {
     play_sound("Click");
     if (str == "Buy") {
-        const TruckDetail* truck = Detail(TruckIndex);
+        const TruckDetail* truck = detail(TruckIndex);
         if (!truck) return;
         if (prefs().get_int("Score") < truck->Price) {
             Popup(false);
@@ -179,7 +179,7 @@ void VehicleSelectionController::ProgressionButtons(std::string_view str) {
         if (AdsController* ads = AdsController::Instance.get())
             ads->ShowInterstitialAd_Loading_Admob(0);
     } else if (str == "Back") {
-        TruckIndex = StoredTruck();
+        TruckIndex = stored_truck();
         if (OnDragCameraRotater* camera = OnDragCameraRotaterObject.get())
             camera->MoveToTarget(TruckIndex);
         if (UiManager* manager = UiManager::instance.get()) set_active(manager->MainMenu, true);
@@ -194,11 +194,11 @@ void VehicleSelectionController::ProgressionButtons(std::string_view str) {
 }
 
 void VehicleSelectionController::TruckStatus(int index) {
-    const TruckDetail* truck = Detail(index);
+    const TruckDetail* truck = detail(index);
     if (!truck) return;
     prefs().set_int(keys::truck(index), 1);
     prefs().set_int("Score", prefs().get_int("Score") - truck->Price);
-    ShowScore();
+    show_score();
     TruckUnLocking(index);
 }
 
@@ -207,10 +207,10 @@ void VehicleSelectionController::Popup(bool hadEnoughMoney) {
     set_active(NotEnoughCoinsScreen, !hadEnoughMoney);
     if (!hadEnoughMoney) play_sound("ErrorBeep");
     if (popupRoutine_) stop_routine(popupRoutine_);
-    popupRoutine_ = start_routine(ClosePopups(), "ClosePopups");
+    popupRoutine_ = start_routine(close_popups(), "ClosePopups");
 }
 
-Routine VehicleSelectionController::ClosePopups() {
+Routine VehicleSelectionController::close_popups() {
     co_await seconds(kPopupTime);
     set_active(CongratulationsScreen, false);
     set_active(NotEnoughCoinsScreen, false);
@@ -233,7 +233,7 @@ void VehicleSelectionController::WatchRewardedAd() {
 
 void VehicleSelectionController::GiveReward() {
     prefs().set_int("Score", prefs().get_int("Score") + kAdCoins);
-    ShowScore();
+    show_score();
 }
 
 void VehicleSelectionController::CPAd() {
@@ -244,7 +244,7 @@ void VehicleSelectionController::NoReawardedAdAvailable() {
     if (UiManager* manager = UiManager::instance.get()) manager->ShowNoRewardedBar();
 }
 
-void VehicleSelectionController::ShowScore() {
+void VehicleSelectionController::show_score() {
     if (Text* score = ScoreText.get()) score->set_text(std::to_string(prefs().get_int("Score")));
 }
 

@@ -80,24 +80,24 @@ class VehicleSelectionController : public Component {
 
   private:
     enum class Step { Next, Previous, Jump };
-    void Browse(Step step, int index);
+    void browse(Step step, int index);
     void TruckUnLocking(int index);
     void SpecificationManager(int index);
     void ButtonsSorting(bool isLocked);
     void repositionImages();
     void TruckStatus(int index);
     void Popup(bool hadEnoughMoney);
-    Routine ClosePopups();
-    void ShowScore();
-    bool IsOwnedOrTried(int index) const;
-    const TruckDetail* Detail(int index) const;
+    Routine close_popups();
+    void show_score();
+    bool is_owned_or_tried(int index) const;
+    const TruckDetail* detail(int index) const;
     // The index kept inside the truck list: a stored value past it is logged and read as 0.
-    int StoredTruck();
+    int stored_truck();
 
-    void OnBuy() { ProgressionButtons("Buy"); }
-    void OnTry() { ProgressionButtons("TryITWithAdButton"); }
-    void OnSelect() { ProgressionButtons("Select"); }
-    void OnBack() { ProgressionButtons("Back"); }
+    void on_buy() { ProgressionButtons("Buy"); }
+    void on_try() { ProgressionButtons("TryITWithAdButton"); }
+    void on_select() { ProgressionButtons("Select"); }
+    void on_back() { ProgressionButtons("Back"); }
 
     RoutineHandle popupRoutine_;
 };

@@ -89,10 +89,10 @@ void WeatherSelectionHandler::WeatherUnLocking() {
 void WeatherSelectionHandler::ShowNoRewardedBar() {
     set_active(RewardedAdNotAvailableBar, true);
     if (crtn) stop_routine(crtn);
-    crtn = start_routine(HideBar(), "HideBar");
+    crtn = start_routine(hide_bar(), "HideBar");
 }
 
-Routine WeatherSelectionHandler::HideBar() {
+Routine WeatherSelectionHandler::hide_bar() {
     co_await seconds(kNoRewardedBarTime);
     set_active(RewardedAdNotAvailableBar, false);
     crtn = {};

@@ -38,7 +38,7 @@ class WeatherSelectionHandler : public Component {
     void on_disable() override;
 
   private:
-    Routine HideBar();
+    Routine hide_bar();
 
     RoutineHandle crtn;
 };

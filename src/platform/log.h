@@ -17,7 +17,8 @@ enum class LogLevel { Debug, Warning, Error };
 struct LogLine {
     LogLevel level;
     std::string text;
-    bool alert = false;  // written with alert(): the player must see it
+    bool alert = false;    // written with alert(): the player must see it
+    std::string headline;  // an alert's few words for the player ("Progress not saved")
 };
 
 class Log {
@@ -27,8 +28,9 @@ class Log {
     void debug(std::string_view text) { write(LogLevel::Debug, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
-    // An error the player must hear of (a save that failed): printed whatever the switch says.
-    void alert(std::string_view text);
+    // An error the player must hear of (a save that failed): printed whatever the switch says,
+    // and shown in the game under `headline`, a few words that say what it means for them.
+    void alert(std::string_view text, std::string_view headline = kDefaultAlertHeadline);
     void write(LogLevel level, std::string_view text, bool always_print = false);
 
     // The engine's output switch, as the game sets it.
@@ -49,8 +51,11 @@ class Log {
     void clear_history() { history_.clear(); }
 
     static constexpr std::size_t kHistoryLimit = 100000;
+    static constexpr std::string_view kDefaultAlertHeadline = "Something went wrong";
 
   private:
+    void write_line(LogLine line);
+
     bool output_enabled_ = true;
     bool forced_output_ = false;
     Sink printer_;

@@ -236,10 +236,16 @@ class PhysicsSystem : public System {
                                           std::uint32_t layer_mask = kAllLayers,
                                           bool include_triggers = true,
                                           QueryBodies bodies = QueryBodies::All);
-    // The nearest solid collider along the ray (triggers when asked).
+    // The same into `out` (cleared first): a list kept by the caller costs no allocation.
+    void overlap_sphere(std::vector<Collider*>& out, Vec3 centre, float radius,
+                        std::uint32_t layer_mask = kAllLayers, bool include_triggers = true,
+                        QueryBodies bodies = QueryBodies::All);
+    // The nearest solid collider along the ray (triggers when asked). Asked for moving
+    // bodies only, static ones are neither reported nor in the way.
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                       std::uint32_t layer_mask = kAllLayers,
-                                      bool include_triggers = false);
+                                      bool include_triggers = false,
+                                      QueryBodies bodies = QueryBodies::All);
     // The layer collision matrix (every pair collides at first); layers 0..31.
     void set_layers_collide(int layer_a, int layer_b, bool collide);
     bool layers_collide(int layer_a, int layer_b) const;

@@ -36,6 +36,9 @@ class ScriptHooks : public System {
     std::function<bool()> ads_idle;
     // `expect ad FORMAT shown`: the formats of every full-screen ad shown so far, in order.
     std::function<std::vector<std::string>()> shown_ads;
+    // `expect ad callbacks-once`: each time an ad's event reached the game's handlers more than
+    // once (empty when none did).
+    std::function<std::vector<std::string>()> ad_callback_faults;
     // `expect sound NAME`: every sound name the audio manager started so far, in order. When
     // empty the driver reads the audio manager itself.
     std::function<std::vector<std::string>()> started_sounds;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/device.h"
@@ -248,6 +249,11 @@ T& World::add_system(Args&&... args) {
 
 template <typename T>
 T* World::system() const {
+    // The exact type first: systems are looked up every frame, and comparing type ids costs
+    // a fraction of a cast. A base class is still found by the cast.
+    for (const auto& s : systems_) {
+        if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+    }
     for (const auto& s : systems_) {
         if (auto* t = dynamic_cast<T*>(s.get())) return t;
     }

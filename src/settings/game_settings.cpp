@@ -106,8 +106,8 @@ void GameSettings::Initialization() {
     }
 }
 
-void GameSettings::ApplyToggle(bool& flag, const Ref<Button>& button, const char* key,
-                               const char* source) {
+void GameSettings::apply_toggle(bool& flag, const Ref<Button>& button, const char* key,
+                                const char* source) {
     const bool on = flag;
     if (Button* b = button.get()) b->set_sprite(on ? OnSprite : OffSprite);
     prefs().set_int(key, on ? 0 : 1);
@@ -116,61 +116,61 @@ void GameSettings::ApplyToggle(bool& flag, const Ref<Button>& button, const char
 }
 
 void GameSettings::ToggleMusic() {
-    ApplyToggle(isMusicOn, MusicButton, "MusicPlaying", "BGM");
+    apply_toggle(isMusicOn, MusicButton, "MusicPlaying", "BGM");
 }
 
 void GameSettings::ToggleSound() {
-    ApplyToggle(isSoundOn, SoundButton, "SoundsPlaying", nullptr);
+    apply_toggle(isSoundOn, SoundButton, "SoundsPlaying", nullptr);
 }
 
 void GameSettings::ToggleSfX() {
-    ApplyToggle(isSFXOn, SFXButton, "SFXPlaying", "SFX");
+    apply_toggle(isSFXOn, SFXButton, "SFXPlaying", "SFX");
 }
 
 void GameSettings::ToggleVibration() {
-    ApplyToggle(isVibrationOn, VibrationButton, "VibrationOn", nullptr);
+    apply_toggle(isVibrationOn, VibrationButton, "VibrationOn", nullptr);
 }
 
-void GameSettings::ShowOnlyControlTick(const Ref<Image>& tick) {
+void GameSettings::show_only_control_tick(const Ref<Image>& tick) {
     for (const Ref<Image>* t :
          {&SteeringControlButtonTick, &TiltControlButtonTick, &ButtonsControlButtonTick})
         show(*t, t == &tick);
 }
 
-void GameSettings::ShowOnlyGraphicsTick(const Ref<Image>& tick) {
+void GameSettings::show_only_graphics_tick(const Ref<Image>& tick) {
     for (const Ref<Image>* t :
          {&LowGraphicsButtonTick, &MediumGraphicsButtonTick, &HighGraphicsButtonTick})
         show(*t, t == &tick);
 }
 
 void GameSettings::SteeringControl() {
-    ShowOnlyControlTick(SteeringControlButtonTick);
+    show_only_control_tick(SteeringControlButtonTick);
     prefs().set_string("Controls", "Streering");
 }
 
 void GameSettings::TiltControl() {
-    ShowOnlyControlTick(TiltControlButtonTick);
+    show_only_control_tick(TiltControlButtonTick);
     prefs().set_string("Controls", "Tilt");
 }
 
 void GameSettings::ButtonsControl() {
-    ShowOnlyControlTick(ButtonsControlButtonTick);
+    show_only_control_tick(ButtonsControlButtonTick);
     prefs().set_string("Controls", "Buttons");
 }
 
 void GameSettings::LowGraphics() {
     prefs().set_string("Graphics", "Low");
-    ShowOnlyGraphicsTick(LowGraphicsButtonTick);
+    show_only_graphics_tick(LowGraphicsButtonTick);
 }
 
 void GameSettings::MediumGraphics() {
     prefs().set_string("Graphics", "Medium");
-    ShowOnlyGraphicsTick(MediumGraphicsButtonTick);
+    show_only_graphics_tick(MediumGraphicsButtonTick);
 }
 
 void GameSettings::HighGraphics() {
     prefs().set_string("Graphics", "High");
-    ShowOnlyGraphicsTick(HighGraphicsButtonTick);
+    show_only_graphics_tick(HighGraphicsButtonTick);
 }
 
 void GameSettings::SaveSettings() {

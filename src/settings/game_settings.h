@@ -65,9 +65,9 @@ class GameSettings : public Component {
   private:
     // Shows the toggle's picture for `on`, stores its key (0 on, 1 off) and, for a sound with a
     // source of its own, mutes or unmutes it.
-    void ApplyToggle(bool& flag, const Ref<Button>& button, const char* key, const char* source);
-    void ShowOnlyControlTick(const Ref<Image>& tick);
-    void ShowOnlyGraphicsTick(const Ref<Image>& tick);
+    void apply_toggle(bool& flag, const Ref<Button>& button, const char* key, const char* source);
+    void show_only_control_tick(const Ref<Image>& tick);
+    void show_only_graphics_tick(const Ref<Image>& tick);
 };
 
 class GameSettingsHandler : public Component {

@@ -9,7 +9,7 @@ namespace tg {
 // ---- RainDropletsHandler -------------------------------------------------------------------
 
 void RainDropletsHandler::on_enable() {
-    RegisterCameras();
+    register_cameras();
     StaticEventsHolder::RainStart.add(this, &RainDropletsHandler::IsRaining);
     StaticEventsHolder::WiperMovement.add(this, &RainDropletsHandler::WiperMovement);
 }
@@ -19,7 +19,7 @@ void RainDropletsHandler::on_disable() {
     StaticEventsHolder::WiperMovement.remove(this, &RainDropletsHandler::WiperMovement);
 }
 
-void RainDropletsHandler::RegisterCameras() {
+void RainDropletsHandler::register_cameras() {
     DashCameraController* cameras = DashCameraController::instance.get();
     if (!cameras) {
         log().error("RainDropletsHandler: no dashboard camera switcher; the cab views stay off");
@@ -86,7 +86,7 @@ void WiperRotationController::on_disable() {
 void WiperRotationController::RotateWipers(bool value) {
     if (!value) {
         for (const Ref<Object>& arm : WiperObjects) {
-            if (arm) SwitchOff(arm->transform());
+            if (arm) switch_off(arm->transform());
         }
         rotationTween.clear();
         return;
@@ -94,15 +94,15 @@ void WiperRotationController::RotateWipers(bool value) {
     for (const Ref<Object>& arm : WiperObjects) {
         if (!arm) continue;
         if (!isWipersOn) {
-            SwitchOn(arm->transform());
+            switch_on(arm->transform());
         } else {
-            SpeedUp();
+            speed_up();
         }
     }
     isWipersOn = true;
 }
 
-void WiperRotationController::SwitchOff(Transform& arm) {
+void WiperRotationController::switch_off(Transform& arm) {
     tween::kill(arm);
     duration = kNormalSweep;
     isWipersOn = false;
@@ -110,11 +110,11 @@ void WiperRotationController::SwitchOff(Transform& arm) {
     tween::local_rotate(arm, {0, 0, 0}, kReturnTime, RotateMode::FastBeyond360)
         .set_ease(Ease::Linear)
         .on_complete([self] {
-            if (self) self->Rested();
+            if (self) self->rested();
         });
 }
 
-void WiperRotationController::SwitchOn(Transform& arm) {
+void WiperRotationController::switch_on(Transform& arm) {
     Tween sweep = tween::local_rotate(arm, {0, 0, kSweepAngle}, duration, RotateMode::FastBeyond360)
                       .from(Vec3{0, 0, 0})
                       .set_relative()
@@ -124,12 +124,12 @@ void WiperRotationController::SwitchOn(Transform& arm) {
     if (show_look) show_look(WiperLook::On);
 }
 
-void WiperRotationController::SpeedUp() {
+void WiperRotationController::speed_up() {
     for (Tween& sweep : rotationTween) sweep.set_time_scale(kFastTimeScale);
     if (show_look) show_look(WiperLook::Fast);
 }
 
-void WiperRotationController::Rested() {
+void WiperRotationController::rested() {
     isWipersOn = false;
     if (show_look) show_look(WiperLook::Off);
 }

@@ -42,7 +42,7 @@ class RainDropletsHandler : public Component {
     void on_disable() override;
 
   private:
-    void RegisterCameras();
+    void register_cameras();
     // Tweens quality, fade and intensity to the given values; `done` runs when the intensity
     // tween completes. Any fade still running stops first, so only the latest one decides.
     void Fade(int quality, float fade, float intensity, std::function<void()> done);
@@ -79,11 +79,11 @@ class WiperRotationController : public Component {
     void on_disable() override;
 
   private:
-    void SwitchOff(Transform& arm);
-    void SwitchOn(Transform& arm);
-    void SpeedUp();
+    void switch_off(Transform& arm);
+    void switch_on(Transform& arm);
+    void speed_up();
     // Returned to rest: everything reads off again.
-    void Rested();
+    void rested();
 };
 
 }  // namespace tg

@@ -66,7 +66,7 @@ void OnDragCameraRotater::OnDrag(const PointerEventData& eventData) {
     _rotationY += eventData.delta.x * _dragSensitivity;
     _rotationX -= eventData.delta.y * _dragSensitivity;
     recentDrag = _rotationY;
-    RotateCamera();
+    rotate_camera();
     useCameraRotation = true;
 }
 
@@ -77,22 +77,22 @@ void OnDragCameraRotater::OnEndDrag(const PointerEventData&) {
 void OnDragCameraRotater::update() {
     if (MovingTarget || time().frame_count() % std::max(1, interval) != 0) return;
     if (isRotateDrag) {
-        RotateCamera();
+        rotate_camera();
     } else if (autoDrag) {
         _rotationY += time().delta_time() * rotationSpeed;
         _rotationX -= time().delta_time() * rotationSpeed;
         recentDrag = _rotationY;
-        RotateCamera();
+        rotate_camera();
         useCameraRotation = true;
     } else {
         _rotationY = reset_rotationY;
         _rotationX = reset_rotationX;
-        RotateCamera();
+        rotate_camera();
         useCameraRotation = false;
     }
 }
 
-void OnDragCameraRotater::RotateCamera() {
+void OnDragCameraRotater::rotate_camera() {
     _rotationX = std::clamp(_rotationX, _rotationXMinMax.x, _rotationXMinMax.y);
     _currentRotation = smooth_damp(_currentRotation, {_rotationX, _rotationY, 0}, _smoothVelocity,
                                    _smoothTime, time().delta_time());

@@ -59,7 +59,7 @@ class OnDragCameraRotater : public Component {
     void update() override;
 
   private:
-    void RotateCamera();
+    void rotate_camera();
 };
 
 // Trails the player's truck from above and behind with damping.

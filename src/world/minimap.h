@@ -68,7 +68,7 @@ class MiniMapController : public Component {
 class FullScreenMapFocus : public Component {
   public:
     Ref<FullScreenMap> map;
-    // Which truck the player drives now; the scene fills it in (the map knows no game manager).
+    // Finds the player's truck: the scene hands it the game manager's.
     std::function<Object*()> player_truck;
 
     void focus_on_truck();

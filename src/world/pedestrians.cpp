@@ -71,7 +71,7 @@ void CreateAI::update() {
     }
 }
 
-Vec3 CreateAI::RandomInsideUnitSphere() {
+Vec3 CreateAI::random_inside_unit_sphere() {
     std::uniform_real_distribution<float> unit(-1, 1);
     for (;;) {
         Vec3 p{unit(random_), unit(random_), unit(random_)};
@@ -82,7 +82,7 @@ Vec3 CreateAI::RandomInsideUnitSphere() {
 void CreateAI::CeateAIHuman(const TemplatePtr& human) {
     AIContoller* registry = AICScript.get();
     if (!registry || !human) return;
-    const Vec3 candidate = transform().position() + RandomInsideUnitSphere() * kSpawnReach;
+    const Vec3 candidate = transform().position() + random_inside_unit_sphere() * kSpawnReach;
     const auto spot = Navigation::sample_position(world(), candidate, kSpawnReach);
     if (!spot) return;
     for (Collider* c : Physics::overlap_sphere(world(), *spot, kCrowdRadius)) {

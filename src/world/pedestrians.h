@@ -50,7 +50,7 @@ class CreateAI : public Component {
     void update() override;
 
   private:
-    Vec3 RandomInsideUnitSphere();
+    Vec3 random_inside_unit_sphere();
     std::mt19937_64 random_;
 };
 

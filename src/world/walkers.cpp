@@ -71,7 +71,7 @@ void AIMovement::on_enable() {
 void AIMovement::start() {
     if (waypoints.size() > 1) {
         currentWaypoint = 0;
-        TurnTowardsWaypoint(0);
+        turn_towards_waypoint(0);
     }
     StopMovement = stands_still(movementType);
     if (StopMovement) {
@@ -90,7 +90,7 @@ void AIMovement::fixed_update() {
 void AIMovement::on_trigger_enter(Collider& other) {
     if (!other.object().compare_tag("Finish") || waypoints.size() <= 1) return;
     currentWaypoint = (currentWaypoint + 1) % static_cast<int>(waypoints.size());
-    TurnTowardsWaypoint(currentWaypoint);
+    turn_towards_waypoint(currentWaypoint);
 }
 
 void AIMovement::StartMovement() {
@@ -105,7 +105,7 @@ void AIMovement::ReverseArray() {
     std::reverse(waypoints.begin(), waypoints.end());
 }
 
-void AIMovement::TurnTowardsWaypoint(int index) {
+void AIMovement::turn_towards_waypoint(int index) {
     if (turnRoutine_) stop_routine(turnRoutine_);
     turnRoutine_ = {};
     if (index < 0 || index >= static_cast<int>(waypoints.size()) || !waypoints[index]) return;
@@ -209,6 +209,41 @@ void AutonomousDriver::update() {
         car->set_throttle(0);
         car->set_brake(1);
         ++currentWP;
+    }
+}
+
+// ---- WalkCycle ------------------------------------------------------------------------------
+
+void WalkCycle::start() {
+    last_position_ = transform().position();
+    show(standing_model);
+}
+
+void WalkCycle::update() {
+    const Vec3 now = transform().position();
+    Vec3 moved = now - last_position_;
+    moved.y = 0;
+    last_position_ = now;
+    const float dt = time().delta_time();
+    if (dt <= 0) return;  // paused: keep the pose
+    const float distance = moved.length();
+    if (step_models.empty() || distance < kStandingSpeed * dt) {
+        // Physics moves walkers in steps that not every frame has: stand only once it has
+        // stayed put for a moment.
+        still_for_ += dt;
+        if (still_for_ >= kStandingAfterSeconds) show(standing_model);
+        return;
+    }
+    still_for_ = 0;
+    const float step = step_length * std::max(transform().lossy_scale().x, 0.1f);
+    travelled_ = std::fmod(travelled_ + distance, step * static_cast<float>(step_models.size()));
+    const auto pose = std::min(static_cast<std::size_t>(travelled_ / step), step_models.size() - 1);
+    show(step_models[pose]);
+}
+
+void WalkCycle::show(const std::string& model) {
+    for (const Ref<MeshRenderer>& body : bodies) {
+        if (body && body->model() != model) body->set_model(model, body->local_bounds());
     }
 }
 

@@ -2,13 +2,16 @@
 // Things that move by themselves: pedestrians and animals that play an animation and walk a
 // loop of waypoints, props that travel a chain of waypoints to its end, and a car that drives
 // itself along waypoints through its vehicle controller's inputs.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/animation.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/ref.h"
+#include "platform/render.h"
 #include "platform/routine.h"
 #include "platform/vehicle.h"
 
@@ -53,7 +56,7 @@ class AIMovement : public Component {
     void fixed_update() override;
 
   private:
-    void TurnTowardsWaypoint(int index);
+    void turn_towards_waypoint(int index);
     Routine Turn(Vec3 point);
 
     RoutineHandle turnRoutine_;
@@ -92,6 +95,31 @@ class AutonomousDriver : public Component {
 
   private:
     Ref<VehicleController> controller_;
+};
+
+// A figure's walk, played with posed models: while its object moves over the ground its bodies
+// show the poses of one walk cycle in turn, a pose every `step_length` metres (so the feet keep
+// pace with the ground however fast it goes), and the standing pose once it stops.
+class WalkCycle : public Component {
+  public:
+    static constexpr float kStandingSpeed = 0.2f;  // metres a second below which it stands
+    static constexpr float kStandingAfterSeconds = 0.15f;
+
+    std::string standing_model = "pedestrian";
+    std::vector<std::string> step_models;  // one cycle of the walk, in order
+    float step_length = 0.19f;             // metres a pose at full size (smaller figures: less)
+    std::vector<Ref<MeshRenderer>> bodies;
+
+  protected:
+    void start() override;
+    void update() override;
+
+  private:
+    void show(const std::string& model);
+
+    Vec3 last_position_;
+    float travelled_ = 0;
+    float still_for_ = kStandingAfterSeconds;
 };
 
 }  // namespace tg

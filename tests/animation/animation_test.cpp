@@ -7,14 +7,13 @@
 
 #include "platform/animation.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 
 namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 constexpr float kTol = 1e-3f;
 

@@ -5,8 +5,13 @@
 // reaches the skies.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "content/gameplay/car_lamps.h"
 #include "level/level_fixture.h"
 #include "platform/render.h"
+#include "platform/traffic.h"
 #include "world/animators.h"
 #include "world/memory_tiers.h"
 #include "world/walkers.h"
@@ -34,22 +39,54 @@ TEST_F(WorldProps, PeopleStandAnimalsWalkTheBlockAndTheCartRollsToItsEnd) {
     ASSERT_GE(standers.size(), 4u);
     AIMovement& dog = *find("Dog").get_component<AIMovement>();
     const Vec3 dog_start = dog.transform().position();
+    AIMovement& walker = *find("Walker").get_component<AIMovement>();
+    const Vec3 walker_start = walker.transform().position();
+    std::set<std::string> walker_poses;
     Object& cart = find("HandCart");
     auto* mover = cart.get_component<ObjectMovementScript>();
     Object& left = find("WheelLeft");
     Object& right = find("WheelRight");
 
-    run_seconds(30);
+    for (int i = 0; i < 30 * 10; ++i) {
+        run_seconds(0.1);
+        walker_poses.insert(walker.get_component<MeshRenderer>()->model());
+    }
     for (auto& [ai, at] : standers) {
         EXPECT_TRUE(ai->StopMovement);
         EXPECT_LT(distance(ai->transform().position(), at), 0.01f) << ai->object().name();
     }
     EXPECT_GT(distance(dog.transform().position(), dog_start), 10);
     EXPECT_NE(dog.currentWaypoint, 0) << "the corners' triggers turn the dog";
+    EXPECT_GT(distance(walker.transform().position(), walker_start), 10);
+    EXPECT_NE(walker.currentWaypoint, 0) << "the corners' triggers turn the walker too";
+    EXPECT_GE(walker_poses.size(), 6u) << "the walker steps through its walk";
     EXPECT_GE(mover->targetIndex, 1) << "past its first stop";
     EXPECT_EQ(angle_between(left.transform().rotation(), right.transform().rotation()), 0)
         << "the far wheel copies the near one";
     EXPECT_GT(angle_between(left.transform().local_rotation(), Quat{}), 1);
+}
+
+TEST_F(WorldProps, TrafficCarsDriveWithTheirLampsLitOnlyInTheDarkWeathers) {
+    for (auto [weather, lit] : {std::pair{0, false}, {1, true}, {2, true}, {3, false}}) {
+        SCOPED_TRACE(weather);
+        world.prefs().set_int("SelectedWeather", weather);
+        start_level(0);
+        drive_off();
+        run_seconds(3);
+        const std::vector<TrafficCar*> cars = manager().TrafficComponentObject->cars();
+        ASSERT_FALSE(cars.empty());
+        for (TrafficCar* car : cars) {
+            Object* lamps = nullptr;
+            for (std::size_t i = 0; i < car->object().child_count(); ++i)
+                if (car->object().child(i).name() == content::TrafficCarLamps::kLampsName)
+                    lamps = &car->object().child(i);
+            ASSERT_EQ(lamps != nullptr, lit);
+            if (!lamps) continue;
+            ASSERT_EQ(lamps->child_count(), 4u) << "two head lamps, two tail lamps";
+            const MaterialPtr& glass = lamps->child(0).get_component<MeshRenderer>()->material();
+            EXPECT_TRUE(glass && glass->emission_enabled);
+        }
+    }
 }
 
 TEST_F(WorldProps, SignalsLightOnlyInViewAndDrumsSpin) {

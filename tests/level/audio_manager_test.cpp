@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/install.h"
 #include "platform/audio.h"
 #include "platform/world.h"
 
@@ -23,6 +24,7 @@ AudioClipPtr make_clip(std::string name, double length = 0.5) {
 class AudioManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        install_engine(world);
         world.device().set_target_frame_rate(10);
         manager = &build("AudioManager");
     }

@@ -2,6 +2,7 @@
 // night look, the early spawn; and the small components placed in cutscenes.
 #include "level/cutscenes.h"
 
+#include "engine/install.h"
 #include "level_fixture.h"
 #include "platform/animation.h"
 #include "platform/render.h"
@@ -89,6 +90,7 @@ TEST_F(Cutscenes, TruckSpawnsHalfASecondInOrWhenTheCutsceneEnds) {
 
 TEST(CutsceneProps, WheelsTurnAFixedAnglePerFrameUntilStopped) {
     World world;
+    install_engine(world);
     Object& truck = world.create_object("CutSceneTruck");
     Object& wheel = world.create_object("Wheel", &truck);
     auto& tyres = truck.add_component<TyreRotationForCS>();
@@ -116,6 +118,7 @@ TEST(CutsceneProps, SelectorsSetTheTriggerOfTheirAnimationType) {
                           {static_cast<AnimationType>(24), nullptr}};
     for (const Case& c : cases) {
         World world;
+        install_engine(world);
         Object& person = world.create_object("CutSceneAI");
         auto& animator = person.add_component<Animator>();
         auto& selector = person.add_component<CutSceneAIAnimationSelector>();
@@ -133,6 +136,7 @@ TEST(CutsceneProps, SelectorsSetTheTriggerOfTheirAnimationType) {
 
 TEST(CutsceneProps, EachEnablingShowsAnotherTruckModelOnTheMount) {
     World world;
+    install_engine(world);
     auto data = std::make_shared<GamePlayDataHolder>();
     auto model = std::make_shared<ObjectTemplate>();
     model->name = "Model";

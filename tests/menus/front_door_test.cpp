@@ -300,6 +300,7 @@ TEST_F(FrontDoor, KeysMoveAFocusOverTheTopPanelPressItAndGoBack) {
 
 TEST(GraphicsLevel, TheTextWinsThenTheIndexThenHigh) {
     World world;
+    install_engine(world);
     EXPECT_EQ(stored_graphics_level(world.prefs()), GraphicsLevel::High);
     world.prefs().set_int("GameGraphics", 1);
     EXPECT_EQ(stored_graphics_level(world.prefs()), GraphicsLevel::Medium);

@@ -2,6 +2,7 @@
 // the game builds it (the drag holder on a truck of its own).
 #include <gtest/gtest.h>
 
+#include "engine/install.h"
 #include "menus/garage_fixture.h"
 #include "menus/mode_level_selection.h"
 #include "platform/vehicle.h"
@@ -96,6 +97,7 @@ TEST_F(GarageTouch, ASwipeOfFiftyPixelsPagesTheLevelsOnceEachWay) {
 
 TEST(PlayerDragHolder, RaisesTheTrucksDragAndPutsBackWhatItFound) {
     World world;
+    install_engine(world);
     Object& truck = world.instantiate(truck_template("Truck"));
     auto& body = *truck.get_component<Rigidbody>();
     body.set_linear_drag(0.1f);

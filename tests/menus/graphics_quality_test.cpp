@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics_quality.h"
+#include "engine/install.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -37,6 +38,7 @@ TEST(GraphicsQuality, EachLevelDrawsWhatItPromises) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.graphics);
         World world;
+        install_engine(world);
         if (*c.graphics) world.prefs().set_string("Graphics", c.graphics);
         gl::DrawList list = scene_with_mirror_and_minimap();
         apply_graphics_level(stored_graphics_level(world.prefs()), list);

@@ -15,6 +15,7 @@ TEST(SplashSceneHandler, OnlyAStoredOneCountsAsAccepted) {
     for (int stored : {0, 1, 2, -1}) {
         SCOPED_TRACE(stored);
         World world;
+        install_engine(world);
         world.log().set_output_enabled(false);
         world.prefs().set_int("PrivacyPolicy", stored);
         Object& privacy = world.create_object("PrivacyPolicy");
@@ -35,6 +36,7 @@ TEST(SplashSceneHandler, OnlyAStoredOneCountsAsAccepted) {
 
 TEST(CanvasFadeController, FadesOutAndBackInWhenCalledByName) {
     World world;
+    install_engine(world);
     world.log().set_output_enabled(false);
     install_engine(world);
     Object& controls = world.create_object("VehicleControls");

@@ -4,14 +4,13 @@
 
 #include "platform/nav.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 
 namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 // A 100 m square of street with a 20 m x 20 m building block in the middle.
 class NavSceneTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
 
 namespace tg {
 namespace {
@@ -36,20 +37,13 @@ int count(const std::vector<std::string>& journal, const std::string& entry) {
     return static_cast<int>(std::count(journal.begin(), journal.end(), entry));
 }
 
-std::shared_ptr<MeshData> flat_square(float half) {
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
-    mesh->indices = {0, 2, 1, 0, 3, 2};
-    return mesh;
-}
-
 class PhysicsComponents : public ::testing::Test {
   protected:
     PhysicsComponents() { install_engine(world); }
 
     Object& ground() {
         Object& g = world.create_object("Ground");
-        g.add_component<MeshCollider>().set_mesh(flat_square(100));
+        g.add_component<MeshCollider>().set_mesh(test::flat_ground(100));
         return g;
     }
 
@@ -320,7 +314,7 @@ TEST_F(PhysicsComponents, SameInputsGiveTheSamePositions) {
         World w;
         install_engine(w);
         Object& g = w.create_object("Ground");
-        g.add_component<MeshCollider>().set_mesh(flat_square(50));
+        g.add_component<MeshCollider>().set_mesh(test::flat_ground(50));
         std::vector<Object*> boxes;
         for (int i = 0; i < 5; ++i) {
             Object& b = w.create_object("Box");
@@ -349,7 +343,7 @@ TEST_F(PhysicsComponents, BadSettingsAreRefusedWithAMessage) {
     EXPECT_TRUE(world.log().contains("mass must be positive"));
     EXPECT_TRUE(world.log().contains("radius must be positive"));
     Object& ground_on_body = world.create_object("Bad", &box);
-    ground_on_body.add_component<MeshCollider>().set_mesh(flat_square(2));
+    ground_on_body.add_component<MeshCollider>().set_mesh(test::flat_ground(2));
     EXPECT_TRUE(world.log().contains("mesh collider serves static ground only"));
     world.create_object("BadPlane", &box).add_component<PlaneCollider>();
     EXPECT_TRUE(world.log().contains("plane collider serves static ground only"));

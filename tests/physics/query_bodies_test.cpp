@@ -8,6 +8,7 @@
 #include "engine/install.h"
 #include "platform/physics.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
 
 namespace tg {
 namespace {
@@ -26,10 +27,7 @@ class PhysicsQueries : public ::testing::Test {
   protected:
     PhysicsQueries() {
         install_engine(world);
-        auto mesh = std::make_shared<MeshData>();
-        mesh->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
-        mesh->indices = {0, 2, 1, 0, 3, 2};
-        world.create_object("Ground").add_component<MeshCollider>().set_mesh(mesh);
+        world.create_object("Ground").add_component<MeshCollider>().set_mesh(test::flat_ground(50));
     }
 
     // A static 1 m box, or one carried by a kinematic rigid body, standing on the ground.
@@ -62,6 +60,22 @@ TEST_F(PhysicsQueries, MovingOnlyLeavesStaticCollidersOut) {
               (std::vector<std::string>{"Cart", "Ground", "Walker", "Wall"}));
     EXPECT_EQ(around({0, 0, 0}, QueryBodies::Moving), (std::vector<std::string>{"Cart", "Walker"}));
     EXPECT_TRUE(around({20, 0, 0}, QueryBodies::Moving).empty()) << "only the ground is there";
+}
+
+// A ray for moving bodies looks through walls and the ground; one for all stops at them.
+TEST_F(PhysicsQueries, MovingOnlyRayLooksThroughStaticColliders) {
+    crate("Wall", {3, 0, 0}, false);
+    crate("Cart", {6, 0, 0}, true);
+    world.step();
+    const Vec3 from{0, 0.5f, 0}, east{1, 0, 0};
+    auto hit_name = [&](QueryBodies bodies, Vec3 dir) {
+        auto hit = physics().raycast(from, dir, 20, PhysicsSystem::kAllLayers, false, bodies);
+        return hit ? hit->collider->object().name() : std::string("nothing");
+    };
+    EXPECT_EQ(hit_name(QueryBodies::All, east), "Wall");
+    EXPECT_EQ(hit_name(QueryBodies::Moving, east), "Cart");
+    EXPECT_EQ(hit_name(QueryBodies::All, {0, -1, 0}), "Ground");
+    EXPECT_EQ(hit_name(QueryBodies::Moving, {0, -1, 0}), "nothing");
 }
 
 // A static collider just put under a rigid body is still a static body until the physics

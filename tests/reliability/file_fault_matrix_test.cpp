@@ -20,6 +20,8 @@
 #include "engine/install.h"
 #include "engine/prefs_file.h"
 #include "engine/scratch_env.h"
+#include "engine/window/mixer_audio.h"
+#include "platform/audio.h"
 #include "platform/data_dir.h"
 #include "platform/log.h"
 #include "platform/ui.h"
@@ -140,6 +142,27 @@ std::string read_font(const fs::path& file) {
     return Font::load(file, error) ? "" : error;
 }
 
+// A clip the manifest names, played by the mixer on SDL's dummy device (as on a machine
+// without speakers).
+std::string read_clip(const fs::path& file) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    write_text(
+        file.parent_path() / "clips.json",
+        R"({"clips": {"Click": {"file": ")" + file.filename().string() + R"(", "length": 0.2}}})");
+    std::string error;
+    auto mixer = gl::MixerAudio::open(file.parent_path(), &error);
+    if (!mixer) return "no audio device for " + file.filename().string() + ": " + error;
+    World world;
+    world.log().set_output_enabled(false);
+    auto& source = world.create_object("Speaker").add_component<AudioSource>();
+    source.set_clip(AudioSystem::of(world).clip("Click", 0.2));
+    world.step();
+    source.play();
+    world.step();
+    mixer->update(world);
+    return logged(world.log());
+}
+
 std::vector<FileUnderTest> files_under_test() {
     const fs::path data = data_dir();
     return {
@@ -166,6 +189,7 @@ std::vector<FileUnderTest> files_under_test() {
          },
          "WEEEEEEEE"},
         {"DejaVuSans.ttf", read_text(data / "fonts" / "DejaVuSans.ttf"), read_font, "EEEEEEEEE"},
+        {"click.ogg", read_text(data / "audio" / "click.ogg"), read_clip, "EEEEEEEEE"},
     };
 }
 

@@ -2,6 +2,7 @@
 // loader and the window's atlas, and never reaches the rasteriser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,57 @@ TEST(FontCheck, TheShippedFontPassesAndEveryCutOffCopyIsRefused) {
         std::string error;
         EXPECT_FALSE(atlas.load_from_memory(std::move(cut), &error)) << n << " bytes";
         EXPECT_NE(error, "") << n << " bytes";
+    }
+}
+
+// Where a table of the font starts.
+std::size_t table_offset(const std::vector<unsigned char>& font, const char* tag) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(font[at] << 8 | font[at + 1]);
+    };
+    for (std::size_t i = 0, n = u16(4); i < n; ++i) {
+        const std::size_t entry = 12 + i * 16;
+        if (std::equal(tag, tag + 4, font.begin() + static_cast<long>(entry)))
+            return u16(entry + 8) << 16 | u16(entry + 10);
+    }
+    ADD_FAILURE() << "no " << tag << " table";
+    return 0;
+}
+
+void put_u16(std::vector<unsigned char>& font, std::size_t at, unsigned value) {
+    font[at] = static_cast<unsigned char>(value >> 8);
+    font[at + 1] = static_cast<unsigned char>(value);
+}
+
+// Values the rasteriser sizes its glyph bitmaps by, altered in a whole font: a glyph whose
+// bounds are inside out (found by fuzzing: a negative bitmap width sent the atlas packer
+// past the end of its list) and a scale of zero units per em.
+TEST(FontCheck, ValuesThatSizeTheGlyphBitmapsAreChecked) {
+    const auto font = shipped_font();
+    struct Case {
+        const char* what;
+        void (*alter)(std::vector<unsigned char>&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"inside-out glyph",
+         [](std::vector<unsigned char>& f) {
+             // The first glyph with an outline: its xMin past its xMax.
+             put_u16(f, table_offset(f, "glyf") + 2, 0x5000);
+         },
+         "bounds are inside out"},
+        {"no units per em",
+         [](std::vector<unsigned char>& f) { put_u16(f, table_offset(f, "head") + 18, 0); },
+         "units per em"},
+    };
+    for (const Case& c : cases) {
+        auto altered = font;
+        c.alter(altered);
+        EXPECT_NE(truetype_problem(altered.data(), altered.size()).find(c.says), std::string::npos)
+            << c.what;
+        gl::FontAtlas atlas;
+        std::string error;
+        EXPECT_FALSE(atlas.load_from_memory(std::move(altered), &error)) << c.what;
     }
 }
 

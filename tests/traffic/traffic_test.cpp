@@ -13,15 +13,15 @@
 #include "platform/render.h"
 #include "platform/traffic.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 
 namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 // Counts the contacts a car makes with other traffic cars.
 class CarContacts : public Component {
@@ -31,13 +31,6 @@ class CarContacts : public Component {
         if (c.game_object && c.game_object->get_component<TrafficCar>()) ++with_cars;
     }
 };
-
-std::shared_ptr<MeshData> flat_ground(float half) {
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
-    mesh->indices = {0, 2, 1, 0, 3, 2};
-    return mesh;
-}
 
 // A square ring road of four 200 m lanes, driven anticlockwise, one junction per corner.
 TrafficLaneGraph ring_road() {
@@ -55,7 +48,8 @@ class TrafficTest : public ::testing::Test {
   protected:
     TrafficTest() {
         install_engine(world);
-        world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(600));
+        world.create_object("Ground").add_component<MeshCollider>().set_mesh(
+            test::flat_ground(600));
         traffic = &world.create_object("Traffic").add_component<TrafficController>();
         traffic->settings().budget = 0;  // cars are placed by hand unless a test asks
     }
@@ -240,7 +234,7 @@ std::vector<Vec3> city_run(std::uint64_t seed) {
     QuietWorld world;
     world.set_seed(seed);
     install_engine(world);
-    world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(600));
+    world.create_object("Ground").add_component<MeshCollider>().set_mesh(test::flat_ground(600));
     auto& traffic = world.create_object("Traffic").add_component<TrafficController>();
     content::CityLayout city;
     traffic.set_lanes(content::traffic_lanes(city));

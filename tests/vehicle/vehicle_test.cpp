@@ -10,23 +10,17 @@
 #include "platform/render.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
 
 namespace tg {
 namespace {
-
-std::shared_ptr<MeshData> flat_square(float half) {
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
-    mesh->indices = {0, 2, 1, 0, 3, 2};
-    return mesh;
-}
 
 class Driving : public ::testing::Test {
   protected:
     Driving() {
         install_engine(world);
         Object& ground = world.create_object("Ground");
-        ground.add_component<MeshCollider>().set_mesh(flat_square(1500));
+        ground.add_component<MeshCollider>().set_mesh(test::flat_ground(1500));
     }
 
     VehicleController& spawn_truck(Vec3 at = {}) {

@@ -318,6 +318,83 @@ TEST(Render, CameraIntoRenderTargetShowsUprightInTheUi) {
     EXPECT_GT(lower.b, 0.8) << "the background shows below it";
 }
 
+// A target drawn frame after frame is shown a frame late, so that nothing waits on a picture
+// still being drawn; the first frame it is drawn (again) shows that frame's own picture.
+TEST(Render, TargetDrawnEveryFrameShowsTheFrameBefore) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& r = window->renderer();
+    const RenderTargetId target = r.create_render_target(32, 32);
+    auto frame = [&](std::optional<Color> picture) {
+        DrawList list;
+        if (picture) {
+            CameraView offscreen;
+            offscreen.target = target;
+            offscreen.clear = CameraClear::solid_color;
+            offscreen.background = *picture;
+            offscreen.depth = -1;
+            list.cameras.push_back(offscreen);
+        }
+        CameraView screen;
+        screen.clear = CameraClear::solid_color;
+        list.cameras.push_back(screen);
+        UiQuad shown;
+        shown.rect = {10, 10, 64, 64};
+        shown.texture = r.render_target_texture(target);
+        list.ui.push_back(shown);
+        window->draw(list);
+        return mean_colour(window->capture(), 26, 26, 32, 32);
+    };
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    struct Step {
+        std::optional<Color> drawn;
+        Color shown;
+        const char* what;
+    };
+    const Step steps[] = {
+        {red, red, "first frame: its own picture"},
+        {green, red, "second frame: the first frame's"},
+        {blue, green, "third frame: the second frame's"},
+        {std::nullopt, blue, "not drawn: the last picture stays"},
+        {red, red, "drawn again after a pause: its own picture"},
+    };
+    for (const Step& s : steps) {
+        auto seen = frame(s.drawn);
+        EXPECT_NEAR(seen.r, s.shown.r, 0.05) << s.what;
+        EXPECT_NEAR(seen.g, s.shown.g, 0.05) << s.what;
+        EXPECT_NEAR(seen.b, s.shown.b, 0.05) << s.what;
+    }
+}
+
+// Opaque full-width bars hide the view under them, which is left undrawn; a bar that shows
+// the view through it keeps the view drawn.
+TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
+    TG_REQUIRE_WINDOW(window);
+    const int w = window->width(), h = window->height();
+    DrawList list;
+    CameraView view;
+    view.clear = CameraClear::solid_color;
+    view.background = {0, 0, 1, 1};
+    list.cameras.push_back(view);
+    auto bar = [&](float y, float alpha) {
+        UiQuad q;
+        q.rect = {0, y, static_cast<float>(w), 20};
+        q.color = {1, 0, 0, alpha};
+        list.ui.push_back(q);
+    };
+    bar(0, 1);                              // top, opaque
+    bar(static_cast<float>(h) - 20, 0.5f);  // bottom, see-through
+    window->draw(list);
+    Image image = window->capture();
+    auto top = mean_colour(image, 0, 0, w, 20);
+    auto middle = mean_colour(image, 0, 25, w, h - 50);
+    auto bottom = mean_colour(image, 0, h - 20, w, 20);
+    EXPECT_GT(top.r, 0.95);
+    EXPECT_LT(top.b, 0.05);
+    EXPECT_GT(middle.b, 0.95);
+    EXPECT_NEAR(bottom.r, 0.5, 0.05) << "the view shows through the see-through bar";
+    EXPECT_NEAR(bottom.b, 0.5, 0.05);
+}
+
 TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {
     TG_REQUIRE_WINDOW(window);
     struct Case {

@@ -145,6 +145,7 @@ TEST_F(GarageCamera, GlidesToAnotherTruckAndTellsTheLightsAtOnce) {
 
 TEST(FollowFromAbove, TrailsTheTruckFromAboveAndTurnsTheShortWay) {
     World world;
+    install_engine(world);
     Object& truck = world.create_object("Truck");
     truck.transform().set_position({0, 0, 50});
     truck.transform().set_euler_angles({0, -170, 0});
@@ -168,6 +169,7 @@ TEST(FollowFromAbove, TrailsTheTruckFromAboveAndTurnsTheShortWay) {
 
 TEST(CameraOrbit, CirclesItsTargetOnlyWhenRotatingWithATarget) {
     World world;
+    install_engine(world);
     Object& centre = world.create_object("Centre");
     centre.transform().set_position({5, 0, 5});
     Object& cam = world.create_object("OrbitCamera");
@@ -193,6 +195,7 @@ TEST(CameraOrbit, CirclesItsTargetOnlyWhenRotatingWithATarget) {
 
 TEST(CameraShakes, EnablingTheShakeAndAShakersFirstFrameStartOneShakeEach) {
     World world;
+    install_engine(world);
     Object& rig = world.create_object("camshake");
     auto& camera_shaker = rig.add_component<CameraShaker>();
     auto& shake = rig.add_component<CameraShake>();
@@ -226,6 +229,7 @@ TEST(CameraFarAccordingToDevice, FarClipFollowsTheMemoryTier) {
          {Case{8.0f, 600}, Case{6.0f, 400}, Case{4.0f, 300}, Case{2.0f, 250}, Case{8.1f, 1234}}) {
         SCOPED_TRACE(std::to_string(c.gb) + " GB");
         World world;
+        install_engine(world);
         world.device().override_system_memory_mb(static_cast<int>(std::lround(c.gb * 1024)));
         world.create_object("DeviceCapabilityChecker").add_component<DeviceCapabilityChecker>();
         world.step();  // the checker sorts the device on its first frame

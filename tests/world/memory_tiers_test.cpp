@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "engine/install.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "world/cameras.h"
 #include "world/memory_tiers.h"
 
@@ -13,9 +15,7 @@ namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 struct TierCase {
     float gb;
@@ -46,6 +46,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
     for (const TierCase& c : cases) {
         SCOPED_TRACE(c.text);
         QuietWorld world;
+        install_engine(world);
         DeviceCapabilityChecker& checker = build_checker(world, c.gb);
         EXPECT_EQ(DeviceCapabilityChecker::Instance.get(), &checker);
         EXPECT_TRUE(checker.object().survives_scene_loads());
@@ -76,6 +77,7 @@ TEST(DeviceCapabilityChecker, SortsTheDeviceIntoItsTierOnTheFirstFrame) {
 
 TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries) {
     QuietWorld world;
+    install_engine(world);
     build_checker(world, 4.0f);  // under4
     world.step();
     Object& root = world.create_object("Level");
@@ -98,6 +100,7 @@ TEST(MemoryObjectsHandling, SwitchesOffOnlyTheListOfTheTierAndSkipsEmptyEntries)
 TEST(MemoryObjectsHandling, WithoutAFlagOrACheckerLogsThatNothingNeedsDoing) {
     for (float gb : {16.0f, 0.0f}) {
         QuietWorld world;
+        install_engine(world);
         if (gb > 0) {
             build_checker(world, gb);
             world.step();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/install.h"
-#include "level/game_manager.h"
 #include "platform/minimap.h"
 #include "platform/nav.h"
 #include "platform/render.h"
@@ -210,15 +209,11 @@ class FullMap : public ::testing::Test {
         map->zoom_out_button = button("zoom_out_button", image);
         focus = &root.add_component<FullScreenMapFocus>();
         focus->map = *map;
-        focus->player_truck = [] {
-            GameManager* current = GameManager::instance.get();
-            return current ? current->SelectedPlayerTruck.get() : nullptr;
-        };
+        focus->player_truck = [this] { return spawned.get(); };
 
-        manager = &world.create_object("GameManager").add_component<GameManager>();
         truck = &world.create_object("Truck");
         truck->transform().set_position({30, 2, -50});
-        manager->SelectedPlayerTruck = truck;
+        spawned = truck;
     }
 
     static void press(const Ref<Button>& button) { button->on_click.raise(); }
@@ -229,8 +224,8 @@ class FullMap : public ::testing::Test {
     Camera* lens = nullptr;
     FullScreenMap* map = nullptr;
     FullScreenMapFocus* focus = nullptr;
-    GameManager* manager = nullptr;
     Object* truck = nullptr;
+    Ref<Object> spawned;  // the level's spawned truck
 };
 
 TEST_F(FullMap, OpensOverTheTruckAndTheFocusButtonBringsItBackAfterALookAround) {
@@ -259,17 +254,20 @@ TEST_F(FullMap, OpensOverTheTruckAndTheFocusButtonBringsItBackAfterALookAround) 
     EXPECT_FALSE(lens->enabled());
 }
 
-TEST_F(FullMap, FocusWithoutATruckOrAManagerLeavesTheViewWhereItIs) {
+TEST_F(FullMap, FocusWithoutATruckLeavesTheViewWhereItIs) {
     world.step();
     point->transform().set_position({5, 0, 5});
-    manager->SelectedPlayerTruck = nullptr;
+    spawned = nullptr;
     press(map->focus_button);
     EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "no truck spawned yet";
-    manager->SelectedPlayerTruck = truck;
-    world.destroy(manager->object());
+    spawned = truck;
+    world.destroy(*truck);
     world.step();
     press(map->focus_button);
-    EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "no manager";
+    EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "the truck is gone";
+    focus->player_truck = nullptr;
+    press(map->focus_button);
+    EXPECT_EQ(view_point(), (Vec3{5, 0, 5})) << "no one tells where the truck is";
 }
 
 TEST_F(FullMap, ZoomStaysWithinItsLimits) {

@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/pedestrians.h"
 
@@ -17,9 +18,7 @@ namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 class PlayerMark : public Component {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/install.h"
@@ -9,6 +10,8 @@
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "platform/world.h"
+#include "support/flat_ground.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/walkers.h"
 
@@ -16,16 +19,7 @@ namespace tg {
 namespace {
 
 // A world whose log is kept (for the checks) but not printed.
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
-
-std::shared_ptr<MeshData> flat_ground(float half) {
-    auto mesh = std::make_shared<MeshData>();
-    mesh->vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
-    mesh->indices = {0, 2, 1, 0, 3, 2};
-    return mesh;
-}
+using test::QuietWorld;
 
 class WalkerTest : public ::testing::Test {
   protected:
@@ -144,7 +138,7 @@ TEST_F(WalkerTest, AScriptedMoverStopsAtItsLastWaypoint) {
 }
 
 TEST_F(WalkerTest, AutonomousDriverBrakesForOneFrameAtEachWaypoint) {
-    world.create_object("Ground").add_component<MeshCollider>().set_mesh(flat_ground(100));
+    world.create_object("Ground").add_component<MeshCollider>().set_mesh(test::flat_ground(100));
     Object& wp0 = waypoint({5, 0, 10});
     Object& wp1 = waypoint({-20, 0, 10});
     Object& car = world.create_object("Car");
@@ -172,6 +166,66 @@ TEST_F(WalkerTest, AutonomousDriverBrakesForOneFrameAtEachWaypoint) {
     EXPECT_EQ(driver.currentWP, 2);
     EXPECT_EQ(controller.brake(), 1);  // braking for good
     EXPECT_EQ(controller.throttle(), 0);
+}
+
+// ---- the walk cycle ---------------------------------------------------------------------------
+
+// A figure walking straight ahead at 1.5 m/s (moved by physics steps, as walkers are), its body
+// shown with posed models, at 60 frames a second so that some frames see no step at all.
+class WalkCycleTest : public ::testing::Test {
+  protected:
+    WalkCycleTest() {
+        install_engine(world);
+        world.device().set_target_frame_rate(60);
+        figure = &world.create_object("Figure");
+        body = &figure->add_component<SkinnedMeshRenderer>();
+        body->set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
+        walk = &figure->add_component<WalkCycle>();
+        walk->step_models = {"step0", "step1", "step2", "step3"};
+        walk->step_length = 0.3f;
+        walk->bodies = {Ref<MeshRenderer>(*body)};
+        mover = &figure->add_component<AIMovement>();
+        mover->MainMovingObject = figure;
+        mover->movementType = Movement::Walking;
+        mover->speed = 1.5f;
+    }
+
+    // The poses shown over `seconds`, one entry per change.
+    std::vector<std::string> poses_over(double seconds) {
+        std::vector<std::string> seen{body->model()};
+        const auto frames = static_cast<int>(std::lround(seconds * 60));
+        for (int i = 0; i < frames; ++i) {
+            world.step();
+            if (body->model() != seen.back()) seen.push_back(body->model());
+        }
+        return seen;
+    }
+
+    QuietWorld world;
+    Object* figure = nullptr;
+    SkinnedMeshRenderer* body = nullptr;
+    WalkCycle* walk = nullptr;
+    AIMovement* mover = nullptr;
+};
+
+TEST_F(WalkCycleTest, StepsThroughThePosesInOrderAtThePaceOfTheGroundAndStandsWhenStopped) {
+    // 1.2 s at 1.5 m/s: 1.8 m, six poses of 0.3 m, never the standing one on the way.
+    const std::vector<std::string> walking = poses_over(1.2);
+    const std::vector<std::string> expected = {"pedestrian", "step0", "step1", "step2",
+                                               "step3",      "step0", "step1"};
+    EXPECT_EQ(walking, expected);
+
+    mover->StopMovement = true;
+    poses_over(0.5);
+    EXPECT_EQ(body->model(), "pedestrian") << "stands once it has stopped";
+}
+
+TEST_F(WalkCycleTest, ASmallerFigureTakesShorterSteps) {
+    figure->transform().set_local_scale({0.6f, 0.6f, 0.6f});
+    // 0.3 m x 0.6 = 0.18 m a pose: 1.8 m is ten poses, two and a half cycles.
+    const std::vector<std::string> walking = poses_over(1.2);
+    EXPECT_GE(walking.size(), 10u);
+    EXPECT_LE(walking.size(), 12u);
 }
 
 }  // namespace

@@ -292,6 +292,7 @@ TEST_F(Weather, SwitchingTheWeatherOffBringsTheDayBackAtOnceAndForGood) {
 
 TEST(WeatherController1, TintsTheSkyWhenTheSceneStarts) {
     World world;
+    install_engine(world);
     world.log().set_output_enabled(false);
     auto sky = std::make_shared<Material>("Sky");
     auto& tint = world.create_object("Weather").add_component<WeatherController1>();

@@ -16,7 +16,9 @@ TrafficLaneGraph traffic_lanes(const CityLayout& city) {
 
 void TrafficCarCollisions::update() {
     auto* traffic = get_component<TrafficController>();
-    if (!traffic) return;
+    // Cars only come from spawning: with no new one since the last look, all are fitted.
+    if (!traffic || traffic->cars_spawned() == fitted_up_to_) return;
+    fitted_up_to_ = traffic->cars_spawned();
     for (TrafficCar* car : traffic->cars()) {
         if (!car->get_component<CollissionDetection>()) {
             car->object().add_component<CollissionDetection>();

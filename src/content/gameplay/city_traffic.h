@@ -16,6 +16,9 @@ TrafficLaneGraph traffic_lanes(const CityLayout& city);
 class TrafficCarCollisions : public Component {
   protected:
     void update() override;
+
+  private:
+    int fitted_up_to_ = 0;  // the traffic's spawn count when every car last had one
 };
 
 }  // namespace tg::content

@@ -4,6 +4,7 @@
 #include "platform/data_dir.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "content/data/instructions.h"
 #include "content/gameplay/level_props.h"
@@ -12,6 +13,8 @@
 namespace tg::content {
 
 namespace {
+
+constexpr std::string_view kContentFailedHeadline = "A game file could not be loaded";
 
 class GameplayContentHolder : public System {
   public:
@@ -38,7 +41,7 @@ void fill_asset_record(World& world, GameplayContent& c) {
     const auto trailer1 = level_trailer_template(TrailerKind::ForTruck1);
     const auto trailer = level_trailer_template(TrailerKind::ForOthers);
     InstructionsResult read = load_instructions(default_instructions_path());
-    if (!read.error.empty()) world.log().alert(read.error);
+    if (!read.error.empty()) world.log().alert(read.error, kContentFailedHeadline);
     const std::vector<Instruction>& instructions = read.instructions;
     AudioSystem& audio = AudioSystem::of(world);
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
@@ -62,7 +65,8 @@ GameplayContent read_content(World& world) {
     TrucksResult trucks = load_trucks(default_trucks_path());
     c.error = !levels.error.empty() ? levels.error : trucks.error;
     if (!c.error.empty()) {
-        world.log().alert(c.error);  // nothing can be driven: the player must hear why
+        // Nothing can be driven: the player must hear why.
+        world.log().alert(c.error, kContentFailedHeadline);
         c.city_ = std::make_shared<CityLayout>();
         return c;
     }

@@ -244,10 +244,7 @@ FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) 
     map.lens = lens;
     auto& focus = root.add_component<FullScreenMapFocus>();
     focus.map = map;
-    focus.player_truck = [] {
-        GameManager* manager = GameManager::instance.get();
-        return manager ? manager->SelectedPlayerTruck.get() : nullptr;
-    };
+    focus.player_truck = selected_player_truck;
 
     Button& open = make_button(world, "open_button", hud, {0, 0}, {kOpenButton, kOpenButton}, "",
                                Color::white());

@@ -15,6 +15,8 @@ namespace tg::content {
 namespace {
 
 constexpr float kWalkingSpeed = 1.4f;
+constexpr Bounds kFigureBounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}};
+constexpr int kWalkPoses = 8;       // pedestrian_walk_0 ... _7: two strides
 constexpr float kStrollReach = 40;  // how far a pedestrian's next goal may be
 
 // Walks from one place to another on the navigation mesh, picking a new goal on arrival.
@@ -82,16 +84,41 @@ void build_pedestrian(Object& root) {
         {"Body[1]", Color::rgba8(150, 60, 60), 4, false},
         {"Body[2]", Color::rgba8(90, 130, 70), 2, true},
     };
+    std::vector<Ref<MeshRenderer>> walkers;
     for (const Body& b : kBodies) {
         Object& body = world.create_object(b.name, &root);
         auto& r = body.add_component<SkinnedMeshRenderer>();
-        r.set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
+        r.set_model("pedestrian", kFigureBounds);
         r.set_material(clothes(b.name, b.colour));
         bodies.spawns.push_back({&r, b.weight, b.child});
+        walkers.emplace_back(r);
     }
+    add_walk_cycle(root, std::move(walkers));
 }
 
 }  // namespace
+
+WalkCycle& add_walk_cycle(Object& figure, std::vector<Ref<MeshRenderer>> bodies) {
+    auto& walk = figure.add_component<WalkCycle>();
+    for (int i = 0; i < kWalkPoses; ++i)
+        walk.step_models.push_back("pedestrian_walk_" + std::to_string(i));
+    walk.bodies = std::move(bodies);
+    return walk;
+}
+
+std::string standing_pose(Movement kind) {
+    switch (kind) {
+        case Movement::Sitting:
+        case Movement::SittingIdle:
+            return "pedestrian_sit";
+        case Movement::Talking:
+            return "pedestrian_talk";
+        case Movement::Dance:
+            return "pedestrian_wave";
+        default:
+            return "pedestrian";
+    }
+}
 
 void add_city_walkways(NavMeshSurface& surface, const CityLayout& city) {
     surface.settings().cell_size = 0.75f;

@@ -1,9 +1,11 @@
 #include "content/gameplay/world_props.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "content/gameplay/city.h"
+#include "content/gameplay/pedestrian_content.h"
 #include "content/gameplay/scene_parts.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
@@ -17,6 +19,7 @@ namespace tg::content {
 namespace {
 
 constexpr float kDogSpeed = 1.6f;
+constexpr float kPersonWalkSpeed = 1.3f;
 constexpr float kCartSpeed = 1.1f;
 constexpr float kCartWheelTurn = 6.5f;  // degrees a physics step: rolling at the cart's pace
 constexpr float kDrumSpin = 24;         // degrees a second
@@ -80,10 +83,8 @@ void build_stander(World& world, Object& parent, Vec3 at, Vec3 facing, Movement 
     Object& person = world.create_object("Stander[" + std::to_string(i) + "]", &parent);
     person.transform().set_position(at);
     auto& body = person.add_component<SkinnedMeshRenderer>();
-    body.set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
+    body.set_model(standing_pose(kind), Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
     body.set_material(clothes);
-    if (kind == Movement::Sitting || kind == Movement::SittingIdle)
-        person.transform().set_local_scale({1, 0.72f, 1});  // folded onto the bench
     auto& animator = person.add_component<Animator>();
     auto& ai = person.add_component<AIMovement>();
     ai.MainMovingObject = &person;
@@ -93,20 +94,52 @@ void build_stander(World& world, Object& parent, Vec3 at, Vec3 facing, Movement 
     ai.waypoints[0]->transform().set_position(at + facing * 5.0f);
 }
 
-// A dog trotting round the sidewalk of one block, turning at each corner's trigger.
-void build_dog(World& world, Object& parent, const CityLayout& city, Crossing corner,
-               const Looks& looks) {
+// The four corners of a block's sidewalk loop, each a "Finish" trigger, from `corner` round.
+std::vector<Ref<Object>> block_loop(World& world, Object& walk, const CityLayout& city,
+                                    Crossing corner) {
     const CitySettings& s = city.settings();
     const Vec3 c = city.crossing(corner);
     const float in = s.road / 2 + s.sidewalk / 2, far = city.pitch() - in;
-    Object& walk = world.create_object("DogWalk", &parent);
     std::vector<Ref<Object>> corners;
     const Vec3 offsets[] = {{in, 0, in}, {far, 0, in}, {far, 0, far}, {in, 0, far}};
     for (int i = 0; i < 4; ++i)
         corners.emplace_back(
             &waypoint(world, walk, "Corner[" + std::to_string(i) + "]", c + offsets[i]));
+    return corners;
+}
+
+// Someone walking round the sidewalk of one block, from corner `start` of the loop on.
+void build_block_walker(World& world, Object& parent, const CityLayout& city, Crossing corner,
+                        int start, const MaterialPtr& clothes) {
+    Object& walk = world.create_object("PersonWalk", &parent);
+    const std::vector<Ref<Object>> corners = block_loop(world, walk, city, corner);
+    Object& person = world.create_object("Walker", &walk);
+    const Vec3 from = corners[static_cast<std::size_t>(start) % 4]->transform().position();
+    const Vec3 to = corners[static_cast<std::size_t>(start + 1) % 4]->transform().position();
+    person.transform().set_position(from + (to - from) * 0.3f);
+    give_body(person, 0.3f);
+    auto& body = person.add_component<SkinnedMeshRenderer>();
+    body.set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
+    body.set_material(clothes);
+    add_walk_cycle(person, {Ref<MeshRenderer>(body)});
+    auto& animator = person.add_component<Animator>();
+    auto& ai = person.add_component<AIMovement>();
+    ai.MainMovingObject = &person;
+    ai.movementType = Movement::Walking;
+    ai.animator = &animator;
+    ai.speed = kPersonWalkSpeed;
+    ai.waypoints = corners;
+    // Heads for the corner ahead first, then on round the loop.
+    std::rotate(ai.waypoints.begin(), ai.waypoints.begin() + (start + 1) % 4, ai.waypoints.end());
+}
+
+// A dog trotting round the sidewalk of one block, turning at each corner's trigger.
+void build_dog(World& world, Object& parent, const CityLayout& city, Crossing corner,
+               const Looks& looks) {
+    Object& walk = world.create_object("DogWalk", &parent);
+    const std::vector<Ref<Object>> corners = block_loop(world, walk, city, corner);
     Object& dog = world.create_object("Dog", &walk);
-    dog.transform().set_position(c + offsets[3] + Vec3{0, 0, -6});
+    dog.transform().set_position(corners[3]->transform().position() + Vec3{0, 0, -6});
     give_body(dog, 0.25f);
     shape(world, dog, "Body", PrimitiveKind::Box, {0, 0.42f, 0}, {0.3f, 0.3f, 0.8f}, looks.dog);
     shape(world, dog, "Head", PrimitiveKind::Box, {0, 0.62f, 0.45f}, {0.24f, 0.24f, 0.3f},
@@ -275,6 +308,11 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
         if (i % 2 == 0) build_ad_drum(world, drums, c + Vec3{pavement, 0, -pavement}, looks);
         ++i;
     }
+    for (auto [corner, start] : {std::pair{Crossing{1, 2}, 0}, std::pair{Crossing{2, 1}, 2}})
+        if (city.valid(corner))
+            build_block_walker(
+                world, people, city, corner, start,
+                looks.clothes[static_cast<std::size_t>(start) % looks.clothes.size()]);
     build_dog(world, animals, city, {1, 1}, looks);
     build_dog(world, animals, city, {2, 3}, looks);
     build_hand_cart(world, animals, city, {1, 0}, {1, 1}, looks);

@@ -37,6 +37,7 @@ void build_persistent_objects(World& world) {
     build_ads_root(world);
     build_memory_tier_checker(world);
     build_audio_manager(world);
+    build_alert_toast(world);
 }
 
 void build_startup_scene(World& world) {

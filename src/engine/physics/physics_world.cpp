@@ -81,10 +81,11 @@ struct SphereOverlap : btCollisionWorld::ContactResultCallback {
     std::uint32_t layer_mask;
     bool include_triggers;
     bool moving_only;
-    std::vector<BodyId> ids;
+    std::vector<BodyId>& ids;
 
-    SphereOverlap(const btCollisionObject* p, std::uint32_t mask, bool triggers, bool moving)
-        : probe(p), layer_mask(mask), include_triggers(triggers), moving_only(moving) {}
+    SphereOverlap(const btCollisionObject* p, std::uint32_t mask, bool triggers, bool moving,
+                  std::vector<BodyId>& out)
+        : probe(p), layer_mask(mask), include_triggers(triggers), moving_only(moving), ids(out) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (moving_only && is_static_proxy(proxy)) return false;
@@ -104,14 +105,19 @@ struct SphereOverlap : btCollisionWorld::ContactResultCallback {
 struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     std::uint32_t layer_mask;
     bool include_triggers;
+    bool moving_only;
 
     FilteredClosestRay(const btVector3& from, const btVector3& to, std::uint32_t mask,
-                       bool triggers)
-        : ClosestRayResultCallback(from, to), layer_mask(mask), include_triggers(triggers) {
+                       bool triggers, bool moving)
+        : ClosestRayResultCallback(from, to),
+          layer_mask(mask),
+          include_triggers(triggers),
+          moving_only(moving) {
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (moving_only && is_static_proxy(proxy)) return false;
         return query_accepts(proxy, layer_mask, include_triggers);
     }
 };
@@ -661,22 +667,30 @@ void PhysicsWorld::reinsert_layers(int a, int b) {
 std::vector<BodyId> PhysicsWorld::overlap_sphere(Vec3 center, float radius,
                                                  std::uint32_t layer_mask, bool include_triggers,
                                                  bool moving_only) const {
-    if (!(radius > 0) || !finite(radius) || !finite(center)) return {};
+    std::vector<BodyId> out;
+    overlap_sphere(out, center, radius, layer_mask, include_triggers, moving_only);
+    return out;
+}
+
+void PhysicsWorld::overlap_sphere(std::vector<BodyId>& out, Vec3 center, float radius,
+                                  std::uint32_t layer_mask, bool include_triggers,
+                                  bool moving_only) const {
+    out.clear();
+    if (!(radius > 0) || !finite(radius) || !finite(center)) return;
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(center)));
-    SphereOverlap result(&probe, layer_mask, include_triggers, moving_only);
+    SphereOverlap result(&probe, layer_mask, include_triggers, moving_only, out);
     bullet_->world.contactTest(&probe, result);
-    std::sort(result.ids.begin(), result.ids.end());
-    result.ids.erase(std::unique(result.ids.begin(), result.ids.end()), result.ids.end());
-    return result.ids;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 from, Vec3 to, std::uint32_t layer_mask,
-                                            bool include_triggers) const {
+                                            bool include_triggers, bool moving_only) const {
     if (!finite(from) || !finite(to) || distance(from, to) < 1e-6f) return std::nullopt;
-    FilteredClosestRay result(to_bt(from), to_bt(to), layer_mask, include_triggers);
+    FilteredClosestRay result(to_bt(from), to_bt(to), layer_mask, include_triggers, moving_only);
     bullet_->world.rayTest(to_bt(from), to_bt(to), result);
     if (!result.hasHit()) return std::nullopt;
     return RayHit{id_of(result.m_collisionObject), from_bt(result.m_hitPointWorld),
@@ -750,6 +764,13 @@ StepEvents PhysicsWorld::take_events() {
     return out;
 }
 
+void PhysicsWorld::take_events(StepEvents& out) {
+    out.triggers.clear();
+    out.collisions.clear();
+    std::swap(out.triggers, pending_.triggers);
+    std::swap(out.collisions, pending_.collisions);
+}
+
 btVector3 PhysicsWorld::velocity_before_step(const btCollisionObject* object,
                                              const btVector3& at) const {
     const btRigidBody* rb = btRigidBody::upcast(object);
@@ -762,13 +783,15 @@ btVector3 PhysicsWorld::velocity_before_step(const btCollisionObject* object,
     return it->linear + it->angular.cross(arm);
 }
 
+bool PhysicsWorld::touching_before(const Pair& pair) const {
+    return std::binary_search(contact_pairs_.begin(), contact_pairs_.end(), pair);
+}
+
 void PhysicsWorld::collect_events() {
-    struct Touch {
-        Vec3 point;
-        Vec3 relative_velocity;
-    };
-    std::vector<Pair> triggers_now;
-    std::map<Pair, Touch> contacts_now;
+    std::vector<Pair>& triggers_now = triggers_now_;
+    std::vector<Touch>& contacts_now = contacts_now_;
+    triggers_now.clear();
+    contacts_now.clear();
     btCollisionDispatcher& dispatcher = bullet_->dispatcher;
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -798,38 +821,43 @@ void PhysicsWorld::collect_events() {
             continue;
         }
         Pair pair{std::min(a, b), std::max(a, b)};
-        if (point.getDistance() > kTouchDistance && !contact_pairs_.count(pair)) continue;
-        if (contacts_now.count(pair)) continue;
+        if (point.getDistance() > kTouchDistance && !touching_before(pair)) continue;
         btVector3 at = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
         btVector3 v1 = velocity_before_step(a < b ? o0 : o1, at);
         btVector3 v2 = velocity_before_step(a < b ? o1 : o0, at);
-        contacts_now.emplace(pair, Touch{from_bt(at), from_bt(v1 - v2)});
+        contacts_now.push_back({pair, from_bt(at), from_bt(v1 - v2)});
     }
 
     std::sort(triggers_now.begin(), triggers_now.end());
     triggers_now.erase(std::unique(triggers_now.begin(), triggers_now.end()), triggers_now.end());
-    std::vector<Pair> entered;
+    triggers_entered_.clear();
     std::set_difference(triggers_now.begin(), triggers_now.end(), trigger_pairs_.begin(),
-                        trigger_pairs_.end(), std::back_inserter(entered));
-    std::vector<Pair> left;
+                        trigger_pairs_.end(), std::back_inserter(triggers_entered_));
+    triggers_left_.clear();
     std::set_difference(trigger_pairs_.begin(), trigger_pairs_.end(), triggers_now.begin(),
-                        triggers_now.end(), std::back_inserter(left));
-    for (const Pair& p : entered)
+                        triggers_now.end(), std::back_inserter(triggers_left_));
+    for (const Pair& p : triggers_entered_)
         pending_.triggers.push_back({TriggerPhase::Enter, p.first, p.second});
     for (const Pair& p : triggers_now)
         pending_.triggers.push_back({TriggerPhase::Stay, p.first, p.second});
-    for (const Pair& p : left) pending_.triggers.push_back({TriggerPhase::Exit, p.first, p.second});
-    trigger_pairs_ = std::set<Pair>(triggers_now.begin(), triggers_now.end());
+    for (const Pair& p : triggers_left_)
+        pending_.triggers.push_back({TriggerPhase::Exit, p.first, p.second});
+    trigger_pairs_.swap(triggers_now);
 
-    std::set<Pair> touching;
-    for (const auto& [pair, touch] : contacts_now) {
-        if (!contact_pairs_.count(pair)) {
+    // A pair met by several manifolds (parts of a compound) counts by its first one.
+    std::stable_sort(contacts_now.begin(), contacts_now.end(),
+                     [](const Touch& x, const Touch& y) { return x.pair < y.pair; });
+    contacts_now.erase(std::unique(contacts_now.begin(), contacts_now.end(),
+                                   [](const Touch& x, const Touch& y) { return x.pair == y.pair; }),
+                       contacts_now.end());
+    for (const Touch& touch : contacts_now) {
+        if (!touching_before(touch.pair)) {
             pending_.collisions.push_back(
-                {pair.first, pair.second, touch.point, touch.relative_velocity});
+                {touch.pair.first, touch.pair.second, touch.point, touch.relative_velocity});
         }
-        touching.insert(touching.end(), pair);
     }
-    contact_pairs_ = std::move(touching);
+    contact_pairs_.clear();
+    for (const Touch& touch : contacts_now) contact_pairs_.push_back(touch.pair);
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() {

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,8 +180,13 @@ class PhysicsWorld {
                                        std::uint32_t layer_mask = kAllLayers,
                                        bool include_triggers = true,
                                        bool moving_only = false) const;
+    // The same into `out` (cleared first), which keeps its room from call to call.
+    void overlap_sphere(std::vector<BodyId>& out, Vec3 center, float radius,
+                        std::uint32_t layer_mask = kAllLayers, bool include_triggers = true,
+                        bool moving_only = false) const;
+    // Static bodies are not tested when asked for moving ones only (nor do they hide them).
     std::optional<RayHit> raycast(Vec3 from, Vec3 to, std::uint32_t layer_mask = kAllLayers,
-                                  bool include_triggers = false) const;
+                                  bool include_triggers = false, bool moving_only = false) const;
 
     // A ball joint holding a point of body a (in a's frame) to a point of body b (in b's
     // frame). Collisions between the two bodies are off while it holds. A joint is out of
@@ -199,6 +203,9 @@ class PhysicsWorld {
     std::uint64_t step_count() const { return step_count_; }
     // Events queued since the last call (removals between steps queue exits too).
     StepEvents take_events();
+    // The same into `out`, whose emptied lists take the queue's place (no allocation once
+    // both have room).
+    void take_events(StepEvents& out);
 
     // Engine-internal access for the vehicle code in this folder.
     btDiscreteDynamicsWorld& bullet_world();
@@ -233,8 +240,18 @@ class PhysicsWorld {
     BodyId next_id_ = 1;
     JointId next_joint_id_ = 1;
     std::uint64_t step_count_ = 0;
-    std::set<Pair> trigger_pairs_;  // (trigger, other)
-    std::set<Pair> contact_pairs_;  // (lower, higher)
+    struct Touch {
+        Pair pair;
+        Vec3 point;
+        Vec3 relative_velocity;
+    };
+    bool touching_before(const Pair& pair) const;
+
+    // Sorted, without repeats; with the lists below, kept from step to step for their room.
+    std::vector<Pair> trigger_pairs_;  // (trigger, other)
+    std::vector<Pair> contact_pairs_;  // (lower, higher)
+    std::vector<Pair> triggers_now_, triggers_entered_, triggers_left_;
+    std::vector<Touch> contacts_now_;
     StepEvents pending_;
     std::string last_error_;
 };

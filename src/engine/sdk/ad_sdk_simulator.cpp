@@ -207,10 +207,32 @@ bool SimFullScreenAd::can_show() const {
     return s->now() - loaded_at_ < s->settings_.expiry;
 }
 
+void SimFullScreenAd::note(Callback kind, std::size_t handlers) {
+    AdSdkSimulator* s = sim();
+    if (!s) return;
+    static constexpr const char* kNames[] = {"opened", "closed", "failed-to-show", "paid",
+                                             "reward"};
+    auto& runs = handler_runs_;
+    const auto index = static_cast<std::size_t>(kind);
+    runs[index] += handlers;
+    const std::string ad = std::string(to_string(format_)) + " ad '" + unit_id_ + "': ";
+    if (runs[index] > 1) {
+        s->callback_faults_.push_back(ad + kNames[index] + " handlers ran " +
+                                      std::to_string(runs[index]) + " times");
+    }
+    const std::size_t closed = runs[static_cast<std::size_t>(Callback::Closed)];
+    const std::size_t failed = runs[static_cast<std::size_t>(Callback::FailedToShow)];
+    if (handlers > 0 && (kind == Callback::Closed || kind == Callback::FailedToShow) && closed &&
+        failed) {
+        s->callback_faults_.push_back(ad + "both closed and failed to show");
+    }
+}
+
 void SimFullScreenAd::fail_to_show(std::string message) {
     auto self = shared_from_this();
     sim_->post(0, [self, message = std::move(message)] {
         if (self->destroyed()) return;
+        self->note(Callback::FailedToShow, self->failed_to_show.handler_count());
         self->failed_to_show.raise(make_error(4, message));
     });
 }
@@ -255,8 +277,10 @@ void SimFullScreenAd::deliver_open() {
     AdSdkSimulator* s = sim();
     if (!s || state_ != State::Showing) return;
     s->shown_.push_back(format_);
+    note(Callback::Opened, opened.handler_count());
     opened.raise();
     if (state_ != State::Showing) return;
+    note(Callback::Paid, paid.handler_count());
     paid.raise(s->paid_value(format_));
 }
 
@@ -265,6 +289,7 @@ void SimFullScreenAd::deliver_reward() {
     rewarded_ = true;
     auto earned = std::move(on_earned_);
     on_earned_ = nullptr;
+    note(Callback::Earned, 1);
     earned(Reward{"coins", 1});
 }
 
@@ -272,6 +297,7 @@ void SimFullScreenAd::deliver_close() {
     if (state_ != State::Showing) return;
     state_ = State::Done;
     on_earned_ = nullptr;
+    note(Callback::Closed, closed.handler_count());
     closed.raise();
 }
 

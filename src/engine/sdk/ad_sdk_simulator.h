@@ -4,6 +4,8 @@
 // reports its paid impression, grants its reward at the reward moment and closes itself after
 // the ad duration, unless a player is there to close it (close_on_screen_ad).
 // Faults are staged with inject().
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +76,10 @@ class AdSdkSimulator final : public AdSdk {
     // Live banner views, oldest first.
     std::vector<std::shared_ptr<SimBannerView>> banner_views() const;
     bool busy() const { return !deliveries_.empty(); }
+    // Each full-screen ad's events reach the game's handlers at most once each (opened,
+    // closed, failed to show, paid, reward earned), and a show either closes or fails. What
+    // broke that, in order, e.g. "rewarded ad 'unit': closed handlers ran 2 times".
+    const std::vector<std::string>& callback_faults() const { return callback_faults_; }
 
   private:
     friend class SimFullScreenAd;
@@ -109,6 +115,7 @@ class AdSdkSimulator final : public AdSdk {
     std::weak_ptr<SimFullScreenAd> on_screen_;
     std::vector<AdFormat> shown_;
     std::vector<AdFormat> pending_unshowable_;
+    std::vector<std::string> callback_faults_;
 };
 
 class SimFullScreenAd final : public FullScreenAd,
@@ -131,6 +138,9 @@ class SimFullScreenAd final : public FullScreenAd,
     enum class State { Loaded, Showing, Done, Destroyed };
 
     AdSdkSimulator* sim() const { return sim_alive_.expired() ? nullptr : sim_; }
+    enum class Callback { Opened, Closed, FailedToShow, Paid, Earned, Count };
+    // Counts the handlers about to run for `kind` and reports a second run.
+    void note(Callback kind, std::size_t handlers);
     void fail_to_show(std::string message);
     void deliver_open();
     void deliver_reward();
@@ -147,6 +157,7 @@ class SimFullScreenAd final : public FullScreenAd,
     bool rewarded_ = false;
     std::uint64_t show_id_ = 0;
     std::function<void(const Reward&)> on_earned_;
+    std::array<std::size_t, static_cast<std::size_t>(Callback::Count)> handler_runs_{};
 };
 
 class SimBannerView final : public BannerView, public std::enable_shared_from_this<SimBannerView> {

@@ -8,7 +8,8 @@ namespace tg::sdk {
 
 namespace {
 
-// The script driver's `ad FAULT`, `expect ad FORMAT shown` and `app background|foreground`.
+// The script driver's `ad FAULT`, `expect ad FORMAT shown`, `expect ad callbacks-once` and
+// `app background|foreground`.
 // (`wait-until ads-idle` is the façade's: it knows its countdowns.)
 void install_script_hooks(World& world, AdSdkSimulator& ads) {
     ScriptHooks& hooks = ScriptHooks::of(world);
@@ -23,6 +24,7 @@ void install_script_hooks(World& world, AdSdkSimulator& ads) {
         for (AdFormat f : ads.shown()) names.emplace_back(to_string(f));
         return names;
     };
+    hooks.ad_callback_faults = [&ads] { return ads.callback_faults(); };
     hooks.app_state = [&ads](bool background) -> HookError {
         ads.report_app_state(background ? AppState::Background : AppState::Foreground);
         return std::nullopt;

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "engine/traffic/junction_book.h"
 #include "engine/traffic/lane_route.h"
@@ -75,7 +77,90 @@ struct TrafficController::Impl {
         Vec3 position;
         Vec3 forward;
     };
+    // A car's place on a square grid of the ground, cells as wide as a car looks ahead, so the
+    // cars near one are those in the nine cells round its own.
+    struct CellEntry {
+        std::int64_t key;
+        int view;
+        bool operator<(const CellEntry& o) const {
+            return key < o.key || (key == o.key && view < o.view);
+        }
+    };
     std::vector<CarView> views;
+    std::vector<CellEntry> cells;  // sorted by key
+    std::vector<int> strays;       // views at no finite place: near every car
+    float cell_size = 1;
+    // Views by the lane each car's way is on now, kept current as each car drives on; the
+    // last list holds cars on no lane of the graph.
+    std::vector<std::vector<int>> by_lane;
+    std::vector<int> lane_of_view;
+
+    static std::int64_t cell_key(std::int64_t cx, std::int64_t cz) {
+        return (cx << 32) ^ static_cast<std::uint32_t>(cz);
+    }
+    std::optional<std::pair<std::int64_t, std::int64_t>> cell_of(Vec3 p) const {
+        const float x = std::floor(p.x / cell_size), z = std::floor(p.z / cell_size);
+        if (!(std::abs(x) < 1e9f && std::abs(z) < 1e9f)) return std::nullopt;
+        return std::pair{static_cast<std::int64_t>(x), static_cast<std::int64_t>(z)};
+    }
+    std::size_t lane_slot(int lane) const {
+        const std::size_t none = by_lane.size() - 1;
+        return lane >= 0 && static_cast<std::size_t>(lane) < none ? static_cast<std::size_t>(lane)
+                                                                  : none;
+    }
+
+    void index_views(float reach, std::size_t lane_count) {
+        // A little wider than the reach, so rounding never hides a car one cell further.
+        cell_size = reach * 1.01f + 1;
+        cells.clear();
+        strays.clear();
+        by_lane.resize(lane_count + 1);
+        for (auto& list : by_lane) list.clear();
+        lane_of_view.clear();
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const int index = static_cast<int>(i);
+            if (auto c = cell_of(views[i].position)) {
+                cells.push_back({cell_key(c->first, c->second), index});
+            } else {
+                strays.push_back(index);
+            }
+            const int lane = views[i].car->lane();
+            lane_of_view.push_back(lane);
+            by_lane[lane_slot(lane)].push_back(index);
+        }
+        std::sort(cells.begin(), cells.end());
+    }
+
+    // Calls `visit(view)` for every car in the cells round `p` (and every stray).
+    template <typename Visit>
+    void for_each_near(Vec3 p, Visit visit) const {
+        for (int i : strays) visit(views[static_cast<std::size_t>(i)]);
+        const auto c = cell_of(p);
+        if (!c) {
+            for (const CellEntry& e : cells) visit(views[static_cast<std::size_t>(e.view)]);
+            return;
+        }
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                const std::int64_t key = cell_key(c->first + dx, c->second + dz);
+                auto it = std::lower_bound(cells.begin(), cells.end(), CellEntry{key, -1});
+                for (; it != cells.end() && it->key == key; ++it) {
+                    visit(views[static_cast<std::size_t>(it->view)]);
+                }
+            }
+        }
+    }
+
+    // A car's way moved on to another lane: it is found under its new one from now on.
+    void lane_changed(int view, int lane) {
+        const std::size_t v = static_cast<std::size_t>(view);
+        if (lane_of_view[v] == lane) return;
+        std::erase(by_lane[lane_slot(lane_of_view[v])], view);
+        lane_of_view[v] = lane;
+        by_lane[lane_slot(lane)].push_back(view);
+    }
+    int driving = -1;              // the view whose car drives now
+    std::vector<Collider*> found;  // what a probe ahead found, kept for its room
     traffic::JunctionBook junctions;
     std::mt19937_64 random;
     double next_spawn_time = 0;
@@ -306,7 +391,12 @@ void TrafficController::fixed_update() {
         const Transform& t = car->transform();
         impl_->views.push_back({car, t.position(), flat(t.forward()).normalized()});
     }
-    for (std::size_t i = 0; i < impl_->views.size(); ++i) drive(*impl_->views[i].car, dt);
+    impl_->index_views(settings_.look_ahead + settings_.car_size.z, graph_.lanes.size());
+    for (std::size_t i = 0; i < impl_->views.size(); ++i) {
+        impl_->driving = static_cast<int>(i);
+        drive(*impl_->views[i].car, dt);
+    }
+    impl_->driving = -1;
 }
 
 // The gap from a car's nose to the nearest thing ahead that moves and is no traffic car: a
@@ -317,14 +407,21 @@ float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
     const TrafficSettings& s = settings_;
     const Vec3 nose = position + forward * (s.car_size.z / 2 + 0.05f) + Vec3{0, 0.7f, 0};
     float gap = kInfinity;
-    if (auto hit = physics.raycast(nose, forward, s.look_ahead * 0.6f)) {
-        if (hit->collider && hit->collider->attached_rigidbody() && !is_traffic(*hit->collider)) {
-            gap = hit->distance;
-        }
+    // Only the nearest solid counts, and only when it moves and is no traffic car. Moving
+    // bodies alone are cheap to test; when the nearest of them is such a thing, the full ray
+    // tells whether a wall or the ground stands in front of it.
+    const float reach = s.look_ahead * 0.6f;
+    auto counts = [](const std::optional<RaycastHit>& hit) {
+        return hit && hit->collider && hit->collider->attached_rigidbody() &&
+               !is_traffic(*hit->collider);
+    };
+    if (counts(physics.raycast(nose, forward, reach, PhysicsSystem::kAllLayers, false,
+                               PhysicsSystem::QueryBodies::Moving))) {
+        if (auto hit = physics.raycast(nose, forward, reach); counts(hit)) gap = hit->distance;
     }
-    for (Collider* c : physics.overlap_sphere(nose + forward * (kProbeRadius + 0.5f), kProbeRadius,
-                                              PhysicsSystem::kAllLayers, true,
-                                              PhysicsSystem::QueryBodies::Moving)) {
+    physics.overlap_sphere(impl_->found, nose + forward * (kProbeRadius + 0.5f), kProbeRadius,
+                           PhysicsSystem::kAllLayers, true, PhysicsSystem::QueryBodies::Moving);
+    for (Collider* c : impl_->found) {
         if (!is_traffic(*c)) gap = 0;  // right in front: stop
     }
     return gap;
@@ -340,6 +437,7 @@ void TrafficController::drive(TrafficCar& car, float dt) {
     const Vec3 pos = car.transform().position();
     const Vec3 forward = flat(car.transform().forward()).normalized();
     r.way.update(pos, s.look_ahead + 2 * s.car_size.z);
+    if (impl_->driving >= 0) impl_->lane_changed(impl_->driving, r.way.lane());
     const float v = std::max(0.0f, dot(body->velocity(), forward));
 
     // Leave a junction once the whole car is on its new lane.
@@ -357,12 +455,13 @@ void TrafficController::drive(TrafficCar& car, float dt) {
         target = std::min(target, safe_speed(g, leader_speed, s.braking, standstill));
     };
 
-    // Cars ahead along its way: on its lane, in the junction, on the lane after.
-    for (const Impl::CarView& view : impl_->views) {
+    // Cars ahead along its way: on its lane, in the junction, on the lane after. Only the
+    // nearest wins, so the order they are looked at in does not matter.
+    impl_->for_each_near(pos, [&](const Impl::CarView& view) {
         TrafficCar* other = view.car;
-        if (other == &car) continue;
+        if (other == &car) return;
         const Vec3 op = view.position;
-        if (distance(flat(op), flat(pos)) > s.look_ahead + s.car_size.z) continue;
+        if (distance(flat(op), flat(pos)) > s.look_ahead + s.car_size.z) return;
         const Vec3 of = view.forward;
         const bool aligned = std::abs(dot(of, forward)) > 0.7f;
         const float lateral = aligned ? 2 * half_width + 0.6f : half_width + half_length + 0.3f;
@@ -370,7 +469,7 @@ void TrafficController::drive(TrafficCar& car, float dt) {
             const float leader = std::max(0.0f, other->speed_ * dot(of, forward));
             brake_for(*d - 2 * half_length, leader, s.stop_gap + s.time_gap * leader);
         }
-    }
+    });
 
     // The player, by its size.
     if (const Transform* p = player()) {
@@ -400,9 +499,10 @@ void TrafficController::drive(TrafficCar& car, float dt) {
         if (to_line < decide_at) {
             bool first = true, room = true;
             const float my_along = r.way.along_lane(pos);
-            for (const Impl::CarView& view : impl_->views) {
+            auto look_at = [&](int index) {
+                const Impl::CarView& view = impl_->views[static_cast<std::size_t>(index)];
                 TrafficCar* other = view.car;
-                if (other == &car || !other->route_) continue;
+                if (other == &car || !other->route_) return;
                 const LaneRoute& ow = other->route_->way;
                 const Vec3 op = view.position;
                 if (!ow.in_junction() && ow.lane() == j->from_lane &&
@@ -413,6 +513,13 @@ void TrafficController::drive(TrafficCar& car, float dt) {
                     (ow.in_junction() || ow.along_lane(op) < s.car_size.z * 1.5f + s.stop_gap)) {
                     room = false;
                 }
+            };
+            // Only cars whose way is on one of the two lanes can matter.
+            const std::size_t from_slot = impl_->lane_slot(j->from_lane);
+            const std::size_t to_slot = impl_->lane_slot(j->to_lane);
+            for (int index : impl_->by_lane[from_slot]) look_at(index);
+            if (to_slot != from_slot) {
+                for (int index : impl_->by_lane[to_slot]) look_at(index);
             }
             if (!car.held_ && first && room &&
                 impl_->junctions.request(j->junction, car.serial_, j->from_lane, j->to_lane)) {

@@ -3,10 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 
+#include "engine/audio/clip_manifest.h"
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/world.h"
 
@@ -60,15 +60,28 @@ MixerAudio::~MixerAudio() {
 }
 
 void MixerAudio::load_manifest() {
-    std::ifstream in(audio_dir_ / "clips.json");
-    if (!in) return;
-    try {
-        nlohmann::json json = nlohmann::json::parse(in);
-        for (const auto& [name, clip] : json.at("clips").items())
-            files_[name] = clip.at("file").get<std::string>();
-    } catch (const std::exception&) {
-        files_.clear();  // the audio model reports a broken manifest itself
+    // A broken manifest leaves every clip silent; the audio model reports it itself.
+    const ClipManifest manifest = load_clip_manifest(audio_dir_ / "clips.json");
+    for (const auto& [name, entry] : manifest.clips) files_[name] = entry.file;
+}
+
+Mix_Chunk* MixerAudio::decode(const std::filesystem::path& path, std::string& why) {
+    // Read by the game, not by the mixer: a FIFO or a device named like a clip must neither
+    // block the window nor fill memory.
+    std::string bytes;
+    switch (read_content_file_following_links(path, kMaxClipBytes, bytes, why)) {
+        case FileReadStatus::Missing:
+            why = "it is missing";
+            return nullptr;
+        case FileReadStatus::Failed:
+            return nullptr;
+        case FileReadStatus::Read:
+            break;
     }
+    SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* loaded = memory ? Mix_LoadWAV_RW(memory, 1) : nullptr;
+    if (!loaded) why = std::string("it is not a sound the mixer can play (") + Mix_GetError() + ")";
+    return loaded;
 }
 
 Mix_Chunk* MixerAudio::chunk(World& world, const std::string& clip) {
@@ -77,9 +90,12 @@ Mix_Chunk* MixerAudio::chunk(World& world, const std::string& clip) {
     Mix_Chunk* loaded = nullptr;
     auto file = files_.find(clip);
     if (file != files_.end()) {
-        const std::string path = (audio_dir_ / file->second).string();
-        loaded = Mix_LoadWAV(path.c_str());
-        if (!loaded) world.log().error("cannot load sound " + path + ": " + Mix_GetError());
+        const std::filesystem::path path = audio_dir_ / file->second;
+        std::string why;
+        loaded = decode(path, why);
+        if (!loaded)
+            world.log().error("cannot load sound " + path.string() + ": " + why +
+                              "; the game goes on without it");
     }
     chunks_.emplace(clip, loaded);  // a clip without a file stays silent, asked once
     return loaded;

@@ -3,6 +3,7 @@
 // from the moment the model starts it until the model stops it (or the clip ends), one-shots
 // play on channels of their own, and every frame each channel's volume follows its source's
 // volume, mute and the listener volume. Clips are the files of data/audio/clips.json.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +24,10 @@ namespace tg::gl {
 
 class MixerAudio {
   public:
+    // The largest clip file read (the game's own are well under 100 KB; a decoded clip is
+    // about ten times its file).
+    static constexpr std::size_t kMaxClipBytes = 4u << 20;
+
     // Opens the audio device; null with the reason when there is none (the game then runs
     // without sound).
     static std::unique_ptr<MixerAudio> open(std::filesystem::path audio_dir, std::string* error);
@@ -53,6 +58,7 @@ class MixerAudio {
     explicit MixerAudio(std::filesystem::path audio_dir);
     void load_manifest();
     Mix_Chunk* chunk(World& world, const std::string& clip);
+    static Mix_Chunk* decode(const std::filesystem::path& path, std::string& why);
     std::vector<AudioLogEntry> new_entries(const std::vector<AudioLogEntry>& log);
     void start(World& world, const AudioLogEntry& entry, AudioSource* source);
     AudioSource* playing_source_named(World& world, const std::string& object_name,

@@ -49,6 +49,8 @@ Renderer::~Renderer() {
     for (GpuTarget& t : targets_) {
         gl_.DeleteFramebuffers(1, &t.fbo);
         gl_.DeleteRenderbuffers(1, &t.depth);
+        if (t.back_fbo) gl_.DeleteFramebuffers(1, &t.back_fbo);
+        if (t.back_color) gl_.DeleteTextures(1, &t.back_color);
     }
     for (GpuTexture& t : textures_) gl_.DeleteTextures(1, &t.id);
     for (DynamicBuffer* b : {&world_buffer_, &ui_buffer_}) {
@@ -216,6 +218,45 @@ void Renderer::resize_render_target(RenderTargetId id, int width, int height) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     t.width = width;
     t.height = height;
+    if (t.back_fbo) make_back_picture(t);
+    t.drawn_last_frame = false;  // the new size's first picture is drawn where it is shown
+}
+
+void Renderer::make_back_picture(GpuTarget& t) {
+    if (!t.back_color) gl_.GenTextures(1, &t.back_color);
+    if (!t.back_fbo) gl_.GenFramebuffers(1, &t.back_fbo);
+    gl_.BindTexture(GL_TEXTURE_2D, t.back_color);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   nullptr);
+    // The same sampling as the front picture, which the two swap with.
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, t.back_fbo);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.back_color, 0);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+GLuint Renderer::framebuffer_to_draw(GpuTarget& t) {
+    if (t.this_frame == TargetUse::none) {
+        t.this_frame = t.drawn_last_frame ? TargetUse::back : TargetUse::front;
+        if (t.this_frame == TargetUse::back && !t.back_fbo) make_back_picture(t);
+    }
+    return t.this_frame == TargetUse::back ? t.back_fbo : t.fbo;
+}
+
+void Renderer::finish_target_frames() {
+    for (GpuTarget& t : targets_) {
+        if (t.this_frame == TargetUse::back) {
+            // What was drawn this frame is what the texture shows from the next frame on.
+            std::swap(t.fbo, t.back_fbo);
+            std::swap(textures_[t.color - 1].id, t.back_color);
+        }
+        t.drawn_last_frame = t.this_frame != TargetUse::none;
+        t.this_frame = TargetUse::none;
+    }
 }
 
 TextureId Renderer::render_target_texture(RenderTargetId id) const {
@@ -340,8 +381,28 @@ void Renderer::render(const DrawList& list, int width, int height) {
     if (std::any_of(order.begin(), order.end(),
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
+    hidden_rows_ = rows_under_opaque_bars(list, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
     draw_ui(list, width, height);
+    finish_target_frames();
+}
+
+Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int width, int height) {
+    HiddenRows rows;
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    for (const UiItem& item : list.ui) {
+        const auto* q = std::get_if<UiQuad>(&item);
+        if (!q || q->texture != 0 || q->color.a < 1 || q->rotation != 0 ||
+            q->fill != FillMethod::none || q->clip || q->rect.x > 0 || q->rect.x + q->rect.w < w)
+            continue;
+        if (q->rect.y <= 0)
+            rows.top = std::max(rows.top, static_cast<int>(std::floor(q->rect.y + q->rect.h)));
+        if (q->rect.y + q->rect.h >= h)
+            rows.bottom = std::max(rows.bottom, static_cast<int>(std::floor(h - q->rect.y)));
+    }
+    rows.top = std::clamp(rows.top, 0, height);
+    rows.bottom = std::clamp(rows.bottom, 0, height - rows.top);
+    return rows;
 }
 
 void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int, int) {
@@ -398,8 +459,8 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     int target_w = width, target_h = height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;
-        const GpuTarget& t = targets_[camera.target - 1];
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        GpuTarget& t = targets_[camera.target - 1];
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_to_draw(t));
         target_w = t.width;
         target_h = t.height;
     } else {
@@ -414,7 +475,14 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     int y1 = px(camera.viewport.y + camera.viewport.h, target_h);
     if (x1 <= x0 || y1 <= y0) return;
     gl_.Viewport(x0, y0, x1 - x0, y1 - y0);
-    gl_.Scissor(x0, y0, x1 - x0, y1 - y0);
+    // A window view draws nothing under the opaque bars; the projection stays the viewport's.
+    int sy0 = y0, sy1 = y1;
+    if (camera.target == 0) {
+        sy0 = std::max(y0, hidden_rows_.bottom);
+        sy1 = std::min(y1, target_h - hidden_rows_.top);
+        if (sy1 <= sy0) return;
+    }
+    gl_.Scissor(x0, sy0, x1 - x0, sy1 - sy0);
     gl_.Enable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -567,8 +635,6 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     set_vec3(gl_, lit_.uniform("u_light_color"), rgb(env.light.color, env.light.intensity));
     set_vec3(gl_, lit_.uniform("u_ambient"), rgb(env.ambient_color, env.ambient_intensity));
     gl_.Uniform1f(lit_.uniform("u_shadow_strength"), shadows_active_ ? 0.8f : 0.0f);
-    gl_.Uniform2f(lit_.uniform("u_shadow_texel"), 1.0f / static_cast<float>(shadow_size_),
-                  1.0f / static_cast<float>(shadow_size_));
     set_local_lights(list, pass);
     set_vec3(gl_, lit_.uniform("u_sky_horizon"), rgb(sky_gradient(env.sky, {1, 0, 0})));
     gl_.Uniform1i(lit_.uniform("u_texture"), 0);

@@ -74,10 +74,18 @@ class Renderer {
         int width = 0, height = 0;
         bool flip_y = false;  // render targets store rows from the bottom
     };
+    // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
+    // which its texture shows, and the one being drawn, so that nothing this frame samples a
+    // picture still being drawn. The second is made the first time the target is drawn two
+    // frames running; a target drawn once (or again after a pause) is drawn where it is shown.
+    enum class TargetUse { none, front, back };
     struct GpuTarget {
-        GLuint fbo = 0, depth = 0;
+        GLuint fbo = 0, depth = 0;  // the picture the texture shows
+        GLuint back_fbo = 0, back_color = 0;
         TextureId color = 0;
         int width = 0, height = 0;
+        bool drawn_last_frame = false;
+        TargetUse this_frame = TargetUse::none;
     };
     struct CameraPass {
         Mat4 view, projection, view_proj;
@@ -101,7 +109,16 @@ class Renderer {
     void upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes);
     void make_shadow_map();
     void shadow_pass(const DrawList& list, const CameraView& main_camera, int width, int height);
+    // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
+    // the 3D views leave them undrawn.
+    struct HiddenRows {
+        int top = 0, bottom = 0;
+    };
+    static HiddenRows rows_under_opaque_bars(const DrawList& list, int width, int height);
     void camera_pass(const DrawList& list, const CameraView& camera, int width, int height);
+    GLuint framebuffer_to_draw(GpuTarget& target);
+    void make_back_picture(GpuTarget& target);
+    void finish_target_frames();
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
@@ -141,9 +158,10 @@ class Renderer {
     GLuint empty_vao_ = 0;
     DynamicBuffer world_buffer_, ui_buffer_;
     GLuint shadow_fbo_ = 0, shadow_texture_ = 0;
-    int shadow_size_ = 2048;
+    int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
     Mat4 shadow_matrix_;
     bool shadows_active_ = false;
+    HiddenRows hidden_rows_;
     FontAtlas font_;
     std::string font_error_;
     RenderStats stats_;

@@ -137,7 +137,6 @@ uniform vec3 u_light_color;
 uniform vec3 u_ambient;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_strength;
-uniform vec2 u_shadow_texel;
 uniform int u_local_count;
 uniform vec4 u_local_position[8];   // xyz, range
 uniform vec4 u_local_color[8];      // rgb times intensity
@@ -154,13 +153,10 @@ float light_visibility(float ndl) {
     vec3 p = v_shadow.xyz / v_shadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015 + 0.003 * (1.0 - ndl);
-    float z = p.z - bias;
-    float sum = 0.0;
-    sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * u_shadow_texel, z));
-    sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * u_shadow_texel, z));
-    sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * u_shadow_texel, z));
-    sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * u_shadow_texel, z));
-    return mix(1.0, sum * 0.25, u_shadow_strength);
+    // One filtered tap: the map compares the four texels around the point and blends them,
+    // which softens the edge enough at this map's texel size.
+    float lit = texture(u_shadow_map, vec3(p.xy, p.z - bias));
+    return mix(1.0, lit, u_shadow_strength);
 }
 
 void main() {
@@ -178,7 +174,10 @@ void main() {
         vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);
         vec3 to_eye = normalize(u_camera_pos - v_world);
         vec3 half_way = normalize(u_light_dir + to_eye);
-        float spec = pow(max(dot(n, half_way), 0.0), 40.0) * ndl * 0.25;
+        // The highlight's power of 40 by squaring: a software rasteriser's pow is far dearer.
+        float h = max(dot(n, half_way), 0.0);
+        float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8 * h8 * h8;
+        float spec = h32 * h8 * ndl * 0.25;
         vec3 local_light = vec3(0.0);
         for (int i = 0; i < 8; ++i) {
             if (i >= u_local_count) break;

@@ -2,6 +2,7 @@
 // or following collider that is enabled in an active object, and runs the fixed step.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -81,6 +82,12 @@ struct PhysicsSystem::Impl {
     bool dirty = false;
     bool syncing = false;
     int next_family = 1;
+    // Lists kept from step to step for their room: the step's events, the bodies written
+    // back, query results, and one list of receivers per depth of nested delivery.
+    phys::StepEvents step_events;
+    std::vector<phys::BodyId> found_ids;
+    int delivery_depth = 0;
+    std::deque<std::vector<Ref<Component>>> receiver_lists;  // stays put as it grows
 
     Record* find(phys::BodyId id) {
         auto it = records.find(id);
@@ -377,13 +384,15 @@ struct PhysicsSystem::Impl {
         }
     }
 
+    struct Moved {
+        int depth;
+        phys::BodyId id;
+        Record* record;
+    };
+    std::vector<Moved> moved;
+
     void write_back() {
-        struct Moved {
-            int depth;
-            phys::BodyId id;
-            Record* record;
-        };
-        std::vector<Moved> moved;
+        moved.clear();
         for (auto& [id, r] : records) {
             if (r.kind != BodyKind::Main || r.leaving || !r.pose_object) continue;
             if (backend.motion(id) != phys::Motion::Dynamic) continue;
@@ -409,18 +418,16 @@ struct PhysicsSystem::Impl {
 
     // ---- callbacks ------------------------------------------------------------------------
 
-    std::vector<Ref<Component>> receivers(const Record& r) {
-        std::vector<Object*> objects;
-        if (Collider* c = r.collider.get()) objects.push_back(&c->object());
-        if (Rigidbody* rb = r.rigidbody.get()) {
-            if (std::find(objects.begin(), objects.end(), &rb->object()) == objects.end())
-                objects.push_back(&rb->object());
+    void receivers(const Record& r, std::vector<Ref<Component>>& out) {
+        out.clear();
+        Object* collider_object = nullptr;
+        if (Collider* c = r.collider.get()) collider_object = &c->object();
+        if (collider_object) {
+            for (const auto& c : collider_object->components()) out.emplace_back(c.get());
         }
-        std::vector<Ref<Component>> out;
-        for (Object* o : objects) {
-            for (const auto& c : o->components()) out.emplace_back(c.get());
+        if (Rigidbody* rb = r.rigidbody.get(); rb && &rb->object() != collider_object) {
+            for (const auto& c : rb->object().components()) out.emplace_back(c.get());
         }
-        return out;
     }
 
     bool same_body_family(const Record& a, const Record& b) const {
@@ -439,13 +446,22 @@ struct PhysicsSystem::Impl {
         Ref<Collider> other = source->collider;
         Ref<Rigidbody> other_body = source->rigidbody;
         if (!other) return;
-        for (const Ref<Component>& ref : receivers(*target)) {
-            Component* c = ref.get();
+        // A receiver may cause deliveries of its own: each depth has its own list.
+        if (receiver_lists.size() <= static_cast<std::size_t>(delivery_depth))
+            receiver_lists.resize(static_cast<std::size_t>(delivery_depth) + 1);
+        std::vector<Ref<Component>>& list =
+            receiver_lists[static_cast<std::size_t>(delivery_depth)];
+        receivers(*target, list);
+        ++delivery_depth;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i].get();
             Collider* o = other.get();
-            if (!o) return;
+            if (!o) break;
             if (!c || !c->is_active_and_enabled()) continue;
             tell(*c, *o, other_body.get());
         }
+        --delivery_depth;
+        list.clear();
     }
 
     void deliver_trigger(phys::TriggerPhase phase, phys::BodyId to, phys::BodyId from) {
@@ -534,36 +550,55 @@ void PhysicsSystem::physics_step(World&, float) {
     sync();
     impl_->backend.step();
     impl_->write_back();
-    impl_->dispatch(impl_->backend.take_events());
+    // Deliveries may remove bodies, which dispatch their own exits on the way: the step's
+    // events are held in their own list meanwhile.
+    phys::StepEvents events;
+    std::swap(events, impl_->step_events);
+    impl_->backend.take_events(events);
+    impl_->dispatch(events);
+    std::swap(events, impl_->step_events);
 }
 
 std::vector<Collider*> PhysicsSystem::overlap_sphere(Vec3 centre, float radius,
                                                      std::uint32_t layer_mask,
                                                      bool include_triggers, QueryBodies bodies) {
+    std::vector<Collider*> out;
+    overlap_sphere(out, centre, radius, layer_mask, include_triggers, bodies);
+    return out;
+}
+
+void PhysicsSystem::overlap_sphere(std::vector<Collider*>& out, Vec3 centre, float radius,
+                                   std::uint32_t layer_mask, bool include_triggers,
+                                   QueryBodies bodies) {
+    out.clear();
     sync();
     const bool moving = bodies == QueryBodies::Moving;
     // A static collider just moved under a rigid body stays a static body until the next
     // rebuild: while one is pending, static bodies are tested too and sorted out here.
     const bool skip_static_bodies = moving && !impl_->dirty;
-    std::vector<Collider*> out;
-    for (phys::BodyId id : impl_->backend.overlap_sphere(centre, radius, layer_mask,
-                                                         include_triggers, skip_static_bodies)) {
+    std::vector<phys::BodyId>& ids = impl_->found_ids;
+    impl_->backend.overlap_sphere(ids, centre, radius, layer_mask, include_triggers,
+                                  skip_static_bodies);
+    for (phys::BodyId id : ids) {
         Collider* c = impl_->collider_of(id);
         if (c && (!moving || c->attached_rigidbody())) out.push_back(c);
     }
-    return out;
 }
 
 std::optional<RaycastHit> PhysicsSystem::raycast(Vec3 origin, Vec3 direction, float max_distance,
-                                                 std::uint32_t layer_mask, bool include_triggers) {
+                                                 std::uint32_t layer_mask, bool include_triggers,
+                                                 QueryBodies bodies) {
     Vec3 dir = direction.normalized();
     if (dir == Vec3{} || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
     sync();
-    auto hit =
-        impl_->backend.raycast(origin, origin + dir * max_distance, layer_mask, include_triggers);
+    const bool moving = bodies == QueryBodies::Moving;
+    // As for the sphere: while a rebuild is pending, static bodies are tested too.
+    const bool skip_static_bodies = moving && !impl_->dirty;
+    auto hit = impl_->backend.raycast(origin, origin + dir * max_distance, layer_mask,
+                                      include_triggers, skip_static_bodies);
     if (!hit) return std::nullopt;
     Collider* c = impl_->collider_of(hit->body);
-    if (!c) return std::nullopt;
+    if (!c || (moving && !c->attached_rigidbody())) return std::nullopt;
     return RaycastHit{c, hit->point, hit->normal, hit->distance};
 }
 

@@ -1,0 +1,118 @@
+"""The city's pedestrian: one low-poly figure in a set of poses, each its own .glb.
+
+pedestrian.glb stands; pedestrian_walk_0 ... pedestrian_walk_7 are the eight steps of one walk
+cycle (two strides), which the game shows in turn as the figure moves; pedestrian_sit,
+pedestrian_talk and pedestrian_wave are the poses of the people standing about. The figure is
+1.8 m tall, stands on the ground at its origin and faces +Z. Its shirt is the "Paint"
+material, which the game colours per person.
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kit  # noqa: E402
+
+HIP_Y = 0.92
+HIP_X = 0.095
+THIGH = 0.46
+SHIN = 0.44
+SHOULDER_Y = 1.41
+SHOULDER_X = 0.235
+UPPER_ARM = 0.3
+FOREARM = 0.27
+
+
+def looks():
+    return dict(
+        shirt=kit.mat("Paint", (0.3, 0.4, 0.7), rough=0.8),
+        trousers=kit.mat("Trousers", (0.13, 0.14, 0.18), rough=0.8),
+        shoes=kit.mat("Shoes", (0.06, 0.05, 0.05), rough=0.5),
+        skin=kit.mat("Skin", (0.86, 0.66, 0.52), rough=0.7),
+        hair=kit.mat("Hair", (0.16, 0.1, 0.06), rough=0.9),
+    )
+
+
+def end_of(pivot, length, angle):
+    """Where a limb hanging from `pivot`, swung `angle` degrees forward, ends."""
+    a = math.radians(angle)
+    return (pivot[0], pivot[1] - math.cos(a) * length, pivot[2] + math.sin(a) * length)
+
+
+def limb(pivot, length, width, depth, angle, material):
+    """A box hanging from `pivot` along its length, swung `angle` degrees forward (its lower
+    end towards +Z); returns its lower end."""
+    a = math.radians(angle)
+    end = end_of(pivot, length, angle)
+    centre = tuple((p + e) / 2 for p, e in zip(pivot, end))
+    o = kit.box(centre, (width, length, depth), material, bevel=0.02)
+    o.rotation_euler = (-a, 0, 0)
+    return end
+
+
+def leg(m, x, hip_y, thigh, knee):
+    """A leg from the hip: the thigh swung `thigh` degrees forward, the shin bent back by
+    `knee` degrees at the knee, and its shoe flat on the ground or lifted with the foot."""
+    knee_at = limb((x, hip_y, 0), THIGH, 0.15, 0.16, thigh, m["trousers"])
+    ankle = limb(knee_at, SHIN, 0.12, 0.13, thigh - knee, m["trousers"])
+    kit.box((ankle[0], ankle[1] + 0.02, ankle[2] + 0.05), (0.11, 0.08, 0.25), m["shoes"],
+            bevel=0.02)
+
+
+def arm(m, x, shoulder_y, upper, elbow):
+    elbow_at = limb((x, shoulder_y, 0), UPPER_ARM, 0.1, 0.11, upper, m["shirt"])
+    wrist = limb(elbow_at, FOREARM, 0.09, 0.1, upper + elbow, m["shirt"])
+    hand = end_of(wrist, 0.05, upper + elbow)
+    kit.sphere(hand, 0.05, m["skin"], segments=8, rings=6)
+
+
+def lowest_foot(hip_y, legs):
+    low = 10.0
+    for thigh, knee in legs:
+        knee_at = end_of((0, hip_y, 0), THIGH, thigh)
+        ankle = end_of(knee_at, SHIN, thigh - knee)
+        low = min(low, ankle[1] - 0.02)
+    return low
+
+
+def figure(out, name, legs, arms, hip_y=HIP_Y):
+    """legs: (thigh, knee) for the right then the left leg; arms: (upper, elbow) likewise."""
+    kit.clear()
+    kit._materials.clear()
+    m = looks()
+    # Standing or striding, the lower foot stays on the ground (the body dips mid-stride).
+    if hip_y == HIP_Y:
+        hip_y = HIP_Y - lowest_foot(HIP_Y, legs)
+    rise = hip_y - HIP_Y
+    for side, (thigh, knee) in zip((1, -1), legs):
+        leg(m, side * HIP_X, hip_y, thigh, knee)
+    kit.box((0, hip_y + 0.03, 0), (0.34, 0.16, 0.2), m["trousers"], bevel=0.03)
+    kit.box((0, hip_y + 0.3, 0), (0.38, 0.48, 0.22), m["shirt"], bevel=0.05)
+    shoulder_y = SHOULDER_Y + rise
+    for side, (upper, elbow) in zip((1, -1), arms):
+        arm(m, side * SHOULDER_X, shoulder_y, upper, elbow)
+    kit.cylinder((0, shoulder_y + 0.08, 0), 0.05, 0.1, "y", m["skin"], verts=8)
+    head_y = shoulder_y + 0.21
+    kit.sphere((0, head_y, 0.01), 0.11, m["skin"], segments=12, rings=8, scale=(0.9, 1.05, 1.0))
+    kit.box((0, head_y + 0.085, -0.01), (0.21, 0.07, 0.22), m["hair"], bevel=0.03)
+    kit.box((0, head_y + 0.02, -0.085), (0.2, 0.14, 0.05), m["hair"], bevel=0.02)
+    kit.export(os.path.join(out, name + ".glb"))
+
+
+def walk_pose(phase):
+    """One step of the walk: the legs swing opposite each other, the one swinging forward bent
+    at the knee, and the arms swing against the legs."""
+    s, c = math.sin(phase), math.cos(phase)
+    right = (26 * s, 40 * max(0.0, c) + 5)
+    left = (-26 * s, 40 * max(0.0, -c) + 5)
+    return (right, left), ((-22 * s, 18), (22 * s, 18))
+
+
+out = kit.out_dir()
+figure(out, "pedestrian", ((0, 0), (0, 0)), ((3, 8), (3, 8)))
+for step in range(8):
+    legs, arms = walk_pose(step * math.pi / 4)
+    figure(out, "pedestrian_walk_%d" % step, legs, arms)
+figure(out, "pedestrian_sit", ((90, 90), (90, 90)), ((12, 55), (12, 55)), hip_y=0.5)
+figure(out, "pedestrian_talk", ((4, 2), (-2, 2)), ((18, 75), (4, 20)))
+figure(out, "pedestrian_wave", ((0, 0), (0, 0)), ((168, 12), (3, 8)))
