@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/browser_loop.h"
 #include "app/frame_hash.h"
 #include "app/script_driver.h"
 #include "app/window_mode.h"
@@ -92,7 +94,9 @@ int run(const Options& options) {
         }
         script = std::move(parsed.script);
     }
-    World world;
+    // On the heap: a browser's loop (hand_frames_to_browser) keeps it after run() has gone.
+    auto owned_world = std::make_unique<World>();
+    World& world = *owned_world;
     world.set_seed(options.seed);
     world.log().set_forced_output(options.keep_log);
     world.device().override_system_memory_mb(options.memory_mb);
@@ -163,6 +167,9 @@ int run(const Options& options) {
         return result;
     }
     if (window) {
+#ifdef __EMSCRIPTEN__
+        hand_frames_to_browser(std::move(owned_world), std::move(opened.file), std::move(window));
+#endif
         window->run(options.frames);
         file.flush(world.prefs());
         if (options.stats) print_stats(*window);

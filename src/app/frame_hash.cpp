@@ -1,11 +1,11 @@
 #include "app/frame_hash.h"
 
-#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
 #include <variant>
 
+#include "platform/bit_cast.h"
 #include "platform/world.h"
 
 namespace tg::app {
@@ -21,8 +21,8 @@ class FrameHash {
     void add(std::uint64_t value) {
         for (int i = 0; i < 8; ++i) mix(static_cast<unsigned char>(value >> (8 * i)));
     }
-    void add(float value) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value))); }
-    void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
+    void add(float value) { add(static_cast<std::uint64_t>(tg::bit_cast<std::uint32_t>(value))); }
+    void add(double value) { add(tg::bit_cast<std::uint64_t>(value)); }
     void add(Vec3 v) {
         add(v.x);
         add(v.y);

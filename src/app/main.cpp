@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/browser_loop.h"
 #include "app/options.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
         std::printf("truckgame %s\n", TRUCKGAME_VERSION);
         return tg::app::kExitOk;
     }
-    return tg::app::run(parsed.options);
+    const int exit_code = tg::app::run(parsed.options);
+    tg::app::tell_page_game_stopped(exit_code);
+    return exit_code;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/from_chars.h"
+
 namespace tg::app {
 
 namespace {
@@ -93,7 +95,7 @@ double number_arg(const std::vector<Token>& t, std::size_t i, const char* what,
     if (i >= t.size()) throw LineError{std::string("missing ") + what};
     const std::string& s = t[i].value;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [ptr, ec] = tg::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
         throw LineError{std::string(what) + " must be a number, got \"" + s + "\""};
     if (!allow_negative && v < 0)

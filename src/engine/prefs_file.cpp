@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/saved_storage.h"
 #include "platform/file_io.h"
 #include "platform/log.h"
 
@@ -246,8 +246,7 @@ PrefsOpenResult PrefsFile::open(const fs::path& dir_in, Log& log) {
         close_fd(dir_fd);
         return result;
     }
-    if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    if (const int error = lock_data_dir(lock_fd)) {
         if (error == EWOULDBLOCK) {
             result.status = PrefsOpenStatus::InUse;
             result.message = "The data directory " + dir.string() +
@@ -322,6 +321,7 @@ void PrefsFile::keep_copy(const std::string& contents, const std::string& droppe
                                  error)) {
         log_->warning("Preferences file " + file_path().string() + ": " + dropped +
                       "; kept the file as it was as " + kept.string() + ".");
+        persist_saved_files();
     } else {
         log_->warning("Preferences file " + file_path().string() + ": " + dropped +
                       "; could not keep the file as it was as " + kept.string() + " (" + error +
@@ -336,6 +336,7 @@ PrefsLoadOutcome PrefsFile::set_aside(Prefs& prefs, const std::string& reason) {
     if (::renameat(dir_fd_, kFileName, dir_fd_, kept.filename().c_str()) == 0) {
         log_->error("Preferences file " + original.string() + " is unusable (" + reason +
                     "); kept it as " + kept.string() + " and started with empty preferences.");
+        persist_saved_files();
     } else {
         const std::string error = errno_text(errno);
         log_->error("Preferences file " + original.string() + " is unusable (" + reason +
@@ -380,7 +381,10 @@ bool PrefsFile::flush_if_dirty(Prefs& prefs) {
 }
 
 bool PrefsFile::write_file(const std::string& contents, std::string& error) {
-    if (write_file_atomically_at(dir_fd_, kFileName, kTempFileName, contents, error)) return true;
+    if (write_file_atomically_at(dir_fd_, kFileName, kTempFileName, contents, error)) {
+        persist_saved_files();
+        return true;
+    }
     error += " in " + dir_.string();
     return false;
 }

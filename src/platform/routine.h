@@ -10,13 +10,13 @@
 // (scaled time), real_seconds(s) (real time, also while the time scale is 0), fixed_step(),
 // until(predicate), and a RoutineHandle (until that routine ends).
 // Bind a predicate or any awaiter that owns state to a named local before co_await-ing it.
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include "platform/coroutine.h"
 
 namespace tg {
 
@@ -54,17 +54,17 @@ class Routine {
         wait::Any waiting;
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
 
         template <typename W>
         auto await_transform(W&& w);
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

@@ -1,9 +1,9 @@
 #include "world/pedestrians.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "platform/bit_cast.h"
 #include "platform/log.h"
 #include "platform/nav.h"
 #include "platform/physics.h"
@@ -21,7 +21,7 @@ constexpr float kChildSpeed = 3;
 // replays the same way and two spawn points do not repeat each other.
 std::uint64_t stream_seed(const Component& owner, std::uint64_t salt) {
     const Vec3 p = owner.transform().position();
-    auto bits = [](float f) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f)); };
+    auto bits = [](float f) { return static_cast<std::uint64_t>(tg::bit_cast<std::uint32_t>(f)); };
     std::uint64_t z = owner.world().seed() * 0x9E3779B97F4A7C15ull + salt;
     for (std::uint64_t part : {bits(p.x), bits(p.y), bits(p.z),
                                static_cast<std::uint64_t>(owner.world().time().frame_count())}) {

@@ -34,9 +34,11 @@ inline std::vector<Placed> banners(const World& world) {
     std::vector<Placed> out;
     for (Object* root : world.roots()) {
         if (root->name() != sdk::AdPlaceholders::kCanvasName) continue;
-        for (std::size_t i = 0; i < root->child_count(); ++i) {
-            Object& child = root->child(i);
-            if (child.active_in_hierarchy() && child.name().starts_with("TestBanner"))
+        Object* layer = root->find_descendant("TestBanners");
+        if (!layer) continue;
+        for (std::size_t i = 0; i < layer->child_count(); ++i) {
+            Object& child = layer->child(i);
+            if (child.active_in_hierarchy() && child.name().starts_with("TestBanner["))
                 out.push_back(placed(child));
         }
     }

@@ -38,10 +38,14 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
                          const GameManager& manager, const GameplayContent& c);
 Object& build_precipitation(World& world, const char* name, Object& parent, bool snow);
 
+// A big arrow that hovers and turns over where a level ends, seen from streets away.
+TemplatePtr finish_marker_template();
+
 struct LevelLooks {
     MaterialPtr first_arrow = make_material("StartArrow", Color::rgba8(255, 196, 40));
     MaterialPtr second_arrow = make_material("EndArrow", Color::rgba8(60, 210, 90));
     MaterialPtr route = route_line_material();
+    TemplatePtr finish_marker = finish_marker_template();
 };
 
 void build_level(World& world, GameManager& manager, std::size_t i, const GameplayContent& c,

@@ -55,6 +55,10 @@ void AdPlaceholders::build() {
     world_.dont_destroy_on_load(canvas);
     canvas_ = canvas;
 
+    Object& banner_layer = ui_child(world_, "TestBanners", canvas);
+    banner_layer.get_component<RectTransform>()->stretch();
+    banner_layer_ = banner_layer;
+
     Object& screen = ui_child(world_, "TestAd", canvas);
     screen.get_component<RectTransform>()->stretch();
     screen.add_component<Image>().set_color(Color::rgba8(40, 40, 48));
@@ -99,13 +103,13 @@ void AdPlaceholders::refresh_full_screen() {
 }
 
 void AdPlaceholders::refresh_banners() {
-    Object* canvas = canvas_.get();
-    if (!canvas) return;
+    Object* layer = banner_layer_.get();
+    if (!layer) return;
     std::size_t n = 0;
     for (const auto& view : ads_.banner_views()) {
         if (!view->visible() || !view->has_ad()) continue;
         if (n == banners_.size() || !banners_[n]) {
-            Object& box = ui_child(world_, "TestBanner[" + std::to_string(n) + "]", *canvas);
+            Object& box = ui_child(world_, "TestBanner[" + std::to_string(n) + "]", *layer);
             Image& image = box.add_component<Image>();
             image.set_color(Color::rgba8(70, 70, 90));
             image.set_raycast_target(false);

@@ -34,6 +34,7 @@ class AdPlaceholders : public System {
     World& world_;
     AdSdkSimulator& ads_;
     Ref<Object> canvas_;
+    Ref<Object> banner_layer_;  // under the full-screen ad, which covers them as a real one does
     Ref<Object> full_screen_;
     Ref<Text> title_;
     Ref<Text> countdown_;

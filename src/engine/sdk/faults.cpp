@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/from_chars.h"
+
 namespace tg::sdk {
 
 namespace {
@@ -38,7 +40,7 @@ std::string known_faults() {
 
 std::optional<double> parse_seconds(const std::string& text) {
     double value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [ptr, ec] = tg::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
     if (!std::isfinite(value) || value < 0) return std::nullopt;
     return value;

@@ -42,6 +42,7 @@ namespace tg::gl {
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                         \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                           \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                       \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)     \
     X(PFNGLENABLEPROC, Enable)                                   \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
     X(PFNGLFINISHPROC, Finish)                                   \
@@ -82,6 +83,7 @@ namespace tg::gl {
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)               \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)               \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                           \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)         \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)         \
     X(PFNGLVIEWPORTPROC, Viewport)
 

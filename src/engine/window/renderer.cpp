@@ -53,7 +53,7 @@ Renderer::~Renderer() {
         if (t.back_color) gl_.DeleteTextures(1, &t.back_color);
     }
     for (GpuTexture& t : textures_) gl_.DeleteTextures(1, &t.id);
-    for (DynamicBuffer* b : {&world_buffer_, &ui_buffer_}) {
+    for (DynamicBuffer* b : {&world_buffer_, &ui_buffer_, &instance_buffer_}) {
         gl_.DeleteVertexArrays(1, &b->vao);
         gl_.DeleteBuffers(1, &b->vbo);
     }
@@ -76,6 +76,7 @@ bool Renderer::init(std::string* error) {
     gl_.GenVertexArrays(1, &empty_vao_);
     make_dynamic_buffer(world_buffer_, false);
     make_dynamic_buffer(ui_buffer_, true);
+    gl_.GenBuffers(1, &instance_buffer_.vbo);
     make_shadow_map();
     sky_panorama_ = create_render_target(512, 256);
     gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
@@ -293,13 +294,11 @@ void Renderer::make_dynamic_buffer(DynamicBuffer& buffer, bool ui) {
 }
 
 void Renderer::upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes) {
+    // Fresh storage for every upload: writing into storage that a pass still being drawn
+    // reads from would wait for that pass to finish.
     gl_.BindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-    if (bytes > buffer.capacity) {
-        buffer.capacity = std::max(bytes, buffer.capacity * 2);
-        gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr,
-                       GL_STREAM_DRAW);
-    }
-    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    buffer.capacity = bytes;
+    gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
 }
 
 void Renderer::make_shadow_map() {
@@ -438,21 +437,56 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     gl_.PolygonOffset(1.5f, 3.0f);
     depth_.use();
     gl_.UniformMatrix4fv(depth_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
-    const auto light_planes = frustum_planes(view_proj);
+    draw_shadow_casters(list, frustum_planes(view_proj));
+    gl_.Disable(GL_POLYGON_OFFSET_FILL);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadows_active_ = true;
+}
+
+// The casters in the light's view, one instanced draw for each mesh: depth needs no order and
+// no material, only where each copy stands.
+void Renderer::draw_shadow_casters(const DrawList& list,
+                                   const std::array<FrustumPlane, 6>& light_planes) {
+    shadow_casters_.clear();
     for (const MeshDraw& draw : list.meshes) {
         if (!draw.cast_shadows || draw.material.color.a < 1 || draw.mesh == 0 ||
             draw.mesh > meshes_.size())
             continue;
-        const GpuMesh& m = meshes_[draw.mesh - 1];
-        if (!visible(m, draw.world, light_planes)) continue;
-        gl_.UniformMatrix4fv(depth_.uniform("u_model"), 1, GL_FALSE, draw.world.data());
-        gl_.BindVertexArray(m.vao);
-        gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
-        ++stats_.draw_calls;
+        if (!visible(meshes_[draw.mesh - 1], draw.world, light_planes)) continue;
+        shadow_casters_.push_back(&draw);
     }
-    gl_.Disable(GL_POLYGON_OFFSET_FILL);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadows_active_ = true;
+    if (shadow_casters_.empty()) return;
+    std::stable_sort(shadow_casters_.begin(), shadow_casters_.end(),
+                     [](const MeshDraw* a, const MeshDraw* b) { return a->mesh < b->mesh; });
+    instance_matrices_.clear();
+    for (const MeshDraw* draw : shadow_casters_)
+        instance_matrices_.insert(instance_matrices_.end(), draw->world.data(),
+                                  draw->world.data() + 16);
+    upload_dynamic(instance_buffer_, instance_matrices_.data(),
+                   instance_matrices_.size() * sizeof(float));
+    // The depth program's a_model, four columns; the other programs read nothing there.
+    constexpr GLuint kModelAttribute = 4;
+    constexpr auto kMatrixBytes = static_cast<GLsizei>(16 * sizeof(float));
+    for (std::size_t first = 0; first < shadow_casters_.size();) {
+        const MeshId mesh = shadow_casters_[first]->mesh;
+        std::size_t end = first;
+        while (end < shadow_casters_.size() && shadow_casters_[end]->mesh == mesh) ++end;
+        const GpuMesh& m = meshes_[mesh - 1];
+        gl_.BindVertexArray(m.vao);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, instance_buffer_.vbo);
+        for (GLuint column = 0; column < 4; ++column) {
+            const std::size_t offset = (first * 16 + column * 4) * sizeof(float);
+            gl_.EnableVertexAttribArray(kModelAttribute + column);
+            gl_.VertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, kMatrixBytes,
+                                    reinterpret_cast<const void*>(offset));
+            gl_.VertexAttribDivisor(kModelAttribute + column, 1);
+        }
+        gl_.DrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr,
+                                  static_cast<GLsizei>(end - first));
+        ++stats_.draw_calls;
+        first = end;
+    }
+    gl_.BindVertexArray(0);
 }
 
 void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int width, int height) {

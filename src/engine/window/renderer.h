@@ -137,6 +137,7 @@ class Renderer {
         float d;
     };
     static std::array<FrustumPlane, 6> frustum_planes(const Mat4& view_proj);
+    void draw_shadow_casters(const DrawList& list, const std::array<FrustumPlane, 6>& light_planes);
     bool visible(const GpuMesh& mesh, const Mat4& world,
                  const std::array<FrustumPlane, 6>& planes) const;
     static bool sphere_visible(Vec3 centre, float radius,
@@ -159,6 +160,9 @@ class Renderer {
     std::optional<SkyParams> baked_sky_;  // what the panorama shows
     GLuint empty_vao_ = 0;
     DynamicBuffer world_buffer_, ui_buffer_;
+    DynamicBuffer instance_buffer_;  // per-copy model matrices (no vertex array of its own)
+    std::vector<const MeshDraw*> shadow_casters_;
+    std::vector<float> instance_matrices_;
     GLuint shadow_fbo_ = 0, shadow_texture_ = 0;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
     Mat4 shadow_matrix_;

@@ -236,11 +236,12 @@ void main() {
 }
 )";
 
+// Shadow casters are drawn instanced: each copy's model matrix is an attribute.
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_model;
+layout(location = 4) in mat4 a_model;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+void main() { gl_Position = u_view_proj * a_model * vec4(a_position, 1.0); }
 )";
 
 const char* const kDepthFragment = R"(

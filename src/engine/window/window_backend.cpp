@@ -41,6 +41,16 @@ bool offscreen_unasked() {
     return !asked || !std::strstr(asked, "offscreen");
 }
 
+// In a browser each frame is an animation frame the page grants; waiting inside one would
+// only hold up the page.
+constexpr bool browser_paces_frames() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    return false;
+#endif
+}
+
 float axis_value(Sint16 raw) {
     return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
 }
@@ -321,7 +331,7 @@ bool WindowBackend::screenshot(const std::string& path, std::string* error) cons
 }
 
 void WindowBackend::pace(int frames_per_second) {
-    if (frames_per_second <= 0 || !paced_) {
+    if (frames_per_second <= 0 || !paced_ || browser_paces_frames()) {
         last_frame_counter_ = SDL_GetPerformanceCounter();
         return;
     }

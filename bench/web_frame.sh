@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The browser build's frame time and page weight: the main menu and level 0 (driving) in
+# headless chromium with WebGL 2 through SwiftShader, at 1280 x 720; the goal is 30 fps or more
+# (33.3 ms). The page weight is what a player downloads: the WebAssembly, the data and the
+# script, as served and gzip-compressed.
+#   scripts/web --build-only && bench/web_frame.sh [RUNS (3)]
+# RUNS page sessions each measure three 5 s windows per scene; the figure is the median.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+command -v chromium >/dev/null || { echo "chromium is missing (scripts/web installs it)"; exit 1; }
+[ -f build/web/index.wasm ] || { echo "no browser build: run scripts/web --build-only first"; exit 1; }
+(cd web && npm ci --no-audit --no-fund --silent)
+
+total=0 total_gz=0
+for f in index.wasm index.data index.js index.html page.js page.css; do
+  bytes=$(stat -c %s "build/web/$f")
+  gz=$(gzip -9 -c "build/web/$f" | wc -c)
+  total=$((total + bytes)) total_gz=$((total_gz + gz))
+  printf 'web page %-10s %7d KB (gzip %7d KB)\n' "$f" $((bytes / 1024)) $((gz / 1024))
+done
+printf 'web page total      %7d KB (gzip %7d KB)\n' $((total / 1024)) $((total_gz / 1024))
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for ((i = 1; i <= runs; ++i)); do node web/bench_frames.mjs | tee -a "$log"; done
+for scene in "main menu" "level 0 driving"; do
+  grep "web frame $scene:" "$log" | sed -E 's/.*median ([0-9.]+) ms.*/\1/' | sort -n |
+    awk -v s="$scene" '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+      printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx)\n", s, NR, m, 1000 / m, m / 33.3 }'
+done
