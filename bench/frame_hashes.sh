@@ -14,7 +14,8 @@ if [ "$mode" = compare ]; then
     name=$(basename "$f")
     if [ ! -f "$new/$name" ]; then echo "$name: missing"; differ=1; continue; fi
     if ! cmp -s "$f" "$new/$name"; then
-      first=$(diff <(cat "$f") <(cat "$new/$name") | sed -n '2p')
+      # diff exits 1 when the files differ, which must not end the script here.
+      first=$(diff "$f" "$new/$name" | sed -n '2p' || true)
       echo "$name: differs from frame ${first#< }"
       differ=1
     fi

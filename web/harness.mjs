@@ -16,8 +16,9 @@ export const chromiumPath = process.env.TRUCKGAME_CHROMIUM || '/usr/bin/chromium
 
 export async function startServer(folder = path.join(root, 'build', 'web')) {
   const server = spawn('python3', [path.join(here, 'serve.py'), '--port', '0', folder], {
-    stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['ignore', 'pipe', 'ignore'],
   });
+  process.on('exit', () => server.kill());
   const url = await new Promise((resolve, reject) => {
     server.on('exit', (code) => reject(new Error(`the page server stopped (${code})`)));
     server.stdout.on('data', (d) => {

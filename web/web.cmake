@@ -66,7 +66,8 @@ function(truckgame_web_page)
     --preload-file ${CMAKE_SOURCE_DIR}/data@/data
     --shell-file ${web}/shell.html
     --pre-js ${web}/pre.js)
-  set_property(TARGET truckgame APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/pre.js)
+  set_property(TARGET truckgame APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/pre.js
+                                                    ${web}/page.css ${web}/page.js)
   # The page's other files beside it.
   add_custom_command(TARGET truckgame POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web}/page.css ${web}/page.js

@@ -108,7 +108,7 @@ def export(path):
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_apply=True,
                               export_texcoords=True, export_normals=True,
                               export_materials="EXPORT", export_cameras=False,
-                              export_lights=False)
+                              export_lights=False, export_extras=True)
 
 
 def out_dir():

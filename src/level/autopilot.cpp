@@ -204,7 +204,7 @@ void Autopilot::scan_obstacles(const std::vector<Vec3>& line, Object& truck) {
     auto& physics = PhysicsSystem::of(world());
     for (float ahead : {9.0f, 21.0f, 33.0f}) {
         Vec3 centre = point_at(line, along_ + ahead).position + Vec3{0, 1, 0};
-        overlap_ = physics.overlap_sphere(centre, 7.5f, PhysicsSystem::kAllLayers, true);
+        physics.overlap_sphere(overlap_, centre, 7.5f, PhysicsSystem::kAllLayers, true);
         for (Collider* c : overlap_) {
             Rigidbody* body = c->attached_rigidbody();
             Object& o = body ? body->object() : c->object();

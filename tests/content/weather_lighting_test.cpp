@@ -42,11 +42,12 @@ TEST_F(WeatherLightingTest, EachWeatherLightsTheCityAsItsSky) {
         bool fog;
         bool lamps;
         bool wet_road;
+        bool lit_windows;
     };
-    const Case cases[] = {{0, 1.2f, false, false, false},
-                          {1, 0.3f, true, true, false},
-                          {2, 0.6f, true, false, true},
-                          {3, 0.9f, true, false, false}};
+    const Case cases[] = {{0, 1.2f, false, false, false, false},
+                          {1, 0.3f, true, true, false, true},
+                          {2, 0.6f, true, false, true, false},
+                          {3, 0.9f, true, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weather);
         play_weather(c.weather);
@@ -58,8 +59,13 @@ TEST_F(WeatherLightingTest, EachWeatherLightsTheCityAsItsSky) {
         ASSERT_FALSE(lighting().lamps.empty());
         EXPECT_EQ(lit_lamps(), c.lamps ? static_cast<int>(lighting().lamps.size()) : 0);
         EXPECT_EQ(ground("Asphalt").get_color("_ReflectColor").r > 0.2f, c.wet_road);
-        // Snow whitens the pavements.
-        EXPECT_EQ(ground("Sidewalk").color.r > 0.85f, c.weather == 3);
+        // Snow whitens the pavements beyond the paving's own grey.
+        EXPECT_EQ(ground("Sidewalk").color.r > 1.2f, c.weather == 3);
+        ASSERT_FALSE(lighting().windows.empty());
+        for (const MaterialPtr& building : lighting().windows) {
+            EXPECT_EQ(building->emission_enabled, c.lit_windows);
+            EXPECT_EQ(building->get_color("_EmissionColor").r > 0.5f, c.lit_windows);
+        }
     }
 }
 

@@ -89,6 +89,24 @@ TEST_F(WorldProps, TrafficCarsDriveWithTheirLampsLitOnlyInTheDarkWeathers) {
     }
 }
 
+TEST_F(WorldProps, AnArrowHoversAndTurnsOverTheLevelsFinish) {
+    start_level(0);
+    drive_off();
+    Object& level = find("levelData[0]");
+    Object* found = nullptr;
+    for (std::size_t i = 0; i < level.child_count(); ++i)
+        if (level.child(i).name() == "FinishArrow") found = &level.child(i);
+    ASSERT_TRUE(found);
+    Object& finish = *found;
+    ASSERT_EQ(finish.child_count(), 1u) << "the arrow is put in place once";
+    Object& arrow = finish.child(0);
+    EXPECT_GT(arrow.transform().position().y, 5) << "over a truck's roof";
+    const Quat before = arrow.transform().rotation();
+    run_seconds(1);
+    EXPECT_GT(angle_between(arrow.transform().rotation(), before), 45);
+    EXPECT_EQ(finish.child_count(), 1u);
+}
+
 TEST_F(WorldProps, SignalsLightOnlyInViewAndDrumsSpin) {
     start_level(0);
     drive_off();

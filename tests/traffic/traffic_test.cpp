@@ -140,6 +140,31 @@ TEST_F(TrafficTest, StopsForThePlayerAndForAnythingElseThatMovesAhead) {
     EXPECT_LT(distance(trailer.transform().position(), {210, 0, 120}), 0.2f);  // never pushed
 }
 
+// Of the triggers right in front of it, a car stops only for people's; a sensor zone (round a
+// pole, a gate) does not hold it up.
+TEST_F(TrafficTest, StopsForAPersonButDrivesThroughASensorZone) {
+    ASSERT_TRUE(traffic->set_lanes(ring_road()));
+    auto standing_trigger = [&](const char* name, const char* tag, Vec3 at) {
+        Object& o = world.create_object(name);
+        if (*tag) o.set_tag(tag);
+        o.transform().set_position(at);
+        o.add_component<Rigidbody>().set_kinematic(true);
+        auto& zone = o.add_component<BoxCollider>();
+        zone.set_trigger(true);
+        zone.set_size({1.2f, 3, 1.2f});
+        zone.set_center({0, 1.5f, 0});
+    };
+    standing_trigger("Person", "Human", {120, 0, 210});  // on lane 2, driven towards -x
+    standing_trigger("PoleZone", "", {0, 0, 120});       // on lane 3, driven towards -z
+    // Each car starts at rest with the trigger just ahead of its nose.
+    TrafficCar& before_person = place(2, 78);
+    TrafficCar& before_zone = place(3, 78);
+    run_seconds(20);
+    EXPECT_LT(before_person.speed(), 0.05f);
+    EXPECT_GT(before_person.transform().position().x, 120 + traffic->settings().car_size.z / 2);
+    EXPECT_LT(before_zone.transform().position().z, 100) << "held up by a sensor zone";
+}
+
 TEST_F(TrafficTest, CityTrafficCrossesJunctionsWithoutTouchingAndKeepsMoving) {
     content::CityLayout city;
     ASSERT_TRUE(traffic->set_lanes(content::traffic_lanes(city)));

@@ -1,12 +1,15 @@
 // The models shipped in data/models/: each reads into one mesh that stands on the ground,
 // faces where its normals do and keeps its own colours apart from the paint the game gives it;
-// a missing or broken file is one message naming it.
+// the buildings' facades come with their textures and window grids; a missing or broken file,
+// or a broken texture inside one, is one message naming it.
 #include "engine/window/model_library.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/data_dir.h"
@@ -33,8 +36,76 @@ TEST(ModelLibrary, EveryShippedModelReadsIntoAGroundedMeshWithItsMaterials) {
         ASSERT_EQ(mesh.indices.size() % 3, 0u);
         EXPECT_NEAR(mesh.bounds_min.y, 0, 0.15f) << "stands on the ground";
         for (std::uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
+        for (const Image& image : model->images) {
+            EXPECT_FALSE(image.empty());
+            EXPECT_LE(std::max(image.width, image.height), 512) << "a phone's texture";
+        }
     }
-    EXPECT_GE(files, 18) << "trucks, trailers, cars and street furniture";
+    EXPECT_GE(files, 30) << "trucks, trailers, cars, street furniture and buildings";
+}
+
+// Every kind on every footprint: facade textures with their glow maps, UVs in whole window
+// bays, windows lit by chance at night; the shop row's fronts are a texture of their own.
+TEST(ModelLibrary, ABuildingsFacadesAreTexturedWithWindowsThatLightAtNight) {
+    for (const char* kind : {"office", "shops", "flats", "warehouse"})
+        for (const char* footprint : {"22x22", "22x46", "46x46"}) {
+            const std::string name = std::string(kind) + "_" + footprint;
+            SCOPED_TRACE(name);
+            std::string error;
+            auto model = load_model(models() / (name + ".glb"), &error);
+            ASSERT_TRUE(model) << error;
+            ASSERT_FALSE(model->textured.empty());
+            EXPECT_FALSE(model->mesh.indices.empty()) << "trims, doors and roof units";
+            int windows = 0;
+            for (const TexturedPart& part : model->textured) {
+                ASSERT_GE(part.base_image, 0);
+                ASSERT_LT(part.base_image, static_cast<int>(model->images.size()));
+                ASSERT_FALSE(part.mesh.indices.empty());
+                float repeats = 0;
+                for (const Vertex& v : part.mesh.vertices) repeats = std::max(repeats, v.u);
+                EXPECT_GE(repeats, 1.0f) << "the texture repeats along the walls";
+                if (part.glow_image < 0) continue;
+                ++windows;
+                EXPECT_GE(part.window_cells.x, 1);
+                EXPECT_GE(part.window_cells.y, 1);
+                EXPECT_GT(part.lit, 0.2f);
+                EXPECT_LT(part.lit, 1.0f) << "some windows stay dark";
+            }
+            const int expected = std::string(kind) == "warehouse" ? 0
+                                 : std::string(kind) == "shops"   ? 2
+                                                                  : 1;
+            EXPECT_EQ(windows, expected);
+        }
+}
+
+TEST(ModelLibrary, TheGroundsTexturesAreShippedAndSmall) {
+    for (const char* name : {"asphalt_street", "asphalt_crossing", "paving"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto image = read_image(
+            (tg::data_dir() / "textures" / (std::string(name) + ".png")).string(), &error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_LE(std::max(image->width, image->height), 512);
+    }
+}
+
+// A facade texture whose bytes are damaged fails the model with the file's name, and says it
+// is an image that failed; the game then draws the building's box.
+TEST(ModelLibrary, ABrokenTextureInsideAModelIsOneMessageNamingTheFile) {
+    std::ifstream in(models() / "office_22x22.glb", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t png = bytes.find("\x89PNG");
+    ASSERT_NE(png, std::string::npos);
+    for (std::size_t i = png; i < png + 64 && i < bytes.size(); ++i) bytes[i] = 'x';
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tg_texture_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "office.glb", std::ios::binary) << bytes;
+    ModelLibrary library(dir);
+    std::string error;
+    EXPECT_EQ(library.find("office", &error), nullptr);
+    EXPECT_NE(error.find((dir / "office.glb").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("image"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ModelLibrary, ATruckKeepsItsGlassAndTyresAndTakesThePaintOnItsBody) {

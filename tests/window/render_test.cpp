@@ -1,6 +1,9 @@
 // Rendering into a hidden window and reading the picture back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/window/ui_effects.h"
 #include "support/showcase_scene.h"
 #include "window/offscreen_window.h"
@@ -116,6 +119,52 @@ TEST(Render, SpotLightLightsOnlyItsCone) {
     auto edge = mean_colour(image, w / 2 - 5, 2, 10, 10);
     EXPECT_GT(centre.brightness(), 0.6);
     EXPECT_LT(edge.brightness(), 0.05) << "outside the cone stays dark";
+}
+
+// A facade's windows at night: a grid of 8 x 8 windows on a black wall seen straight on, lit
+// by its emission. Which of them are lit is chance, but the share follows the material, a wall
+// elsewhere lights others, and without emission (by day) none is.
+TEST(Render, WindowsLightByChanceWithTheShareTheMaterialAsks) {
+    TG_REQUIRE_WINDOW(window);
+    auto lit_cells = [&](Color emission, float share, float x) {
+        DrawList list;
+        MeshDraw wall;
+        wall.mesh = window->renderer().mesh(MeshKind::plane);
+        wall.world = Mat4::trs({x, 0, 0}, Quat::identity(), {0.1f, 1, 0.1f});  // 1 m square
+        wall.material.color = {0, 0, 0, 1};
+        wall.material.emission = emission;
+        wall.material.window_cells = {8, 8};
+        wall.material.lit_windows = share;
+        wall.cast_shadows = false;
+        list.meshes.push_back(wall);
+        list.environment.ambient_intensity = 0;
+        list.environment.light.intensity = 0;
+        CameraView camera;
+        camera.position = {x, 5, 0};
+        camera.rotation = Quat::euler(90, 0, 0);  // straight down
+        camera.orthographic = true;
+        camera.orthographic_size = 0.5f;
+        camera.clear = CameraClear::solid_color;
+        list.cameras.push_back(camera);
+        window->draw(list);
+        Image image = window->capture();
+        std::vector<bool> lit;
+        const int w = image.width, h = image.height;
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const int px = w / 2 - h / 2 + (2 * i + 1) * h / 16, py = (2 * j + 1) * h / 16;
+                lit.push_back(mean_colour(image, px - 2, py - 2, 4, 4).brightness() > 0.3);
+            }
+        return lit;
+    };
+    auto count = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+    const Color night{1, 0.9f, 0.7f, 1};
+    const auto half = lit_cells(night, 0.5f, 0);
+    EXPECT_GT(count(half), 16);
+    EXPECT_LT(count(half), 48);
+    EXPECT_EQ(count(lit_cells(night, 1, 0)), 64);
+    EXPECT_EQ(count(lit_cells(Color::black(), 1, 0)), 0) << "by day no window shines";
+    EXPECT_NE(lit_cells(night, 0.5f, 37), half) << "another building, other windows";
 }
 
 TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {

@@ -171,14 +171,14 @@ Panel instruction_panel(const Image& with, const Image& after) {
         }
     Panel panel;
     if (xs.size() < 100) return panel;
-    // Trim the stray pixels of anything else that changed.
+    // Trim the stray pixels of anything else that changed (dark glass and leaves in the city).
     auto at = [](std::vector<int>& v, double q) {
         const auto k = static_cast<std::ptrdiff_t>(q * static_cast<double>(v.size()));
         std::nth_element(v.begin(), v.begin() + k, v.end());
         return v[static_cast<std::size_t>(k)];
     };
-    panel.x0 = at(xs, 0.02), panel.x1 = at(xs, 0.98);
-    panel.y0 = at(ys, 0.02), panel.y1 = at(ys, 0.98);
+    panel.x0 = at(xs, 0.05), panel.x1 = at(xs, 0.95);
+    panel.y0 = at(ys, 0.05), panel.y1 = at(ys, 0.95);
     long n = 0, dark = 0, lit = 0;
     for (int y = panel.y0; y < panel.y1; ++y)
         for (int x = panel.x0; x < panel.x1; ++x, ++n) {
@@ -215,6 +215,28 @@ double streaks(const Image& rain, const Image& day) {
                            [&](int x, int y) { return line(rain, x, y) && !line(day, x, y); });
 }
 
+// Lit windows: warm, bright pixels in the upper street rows, where the buildings stand.
+double lit_windows(const Image& image) {
+    const Rows rows = street_rows(image);
+    long hits = 0, n = 0;
+    for (int y = rows.top; y < (rows.top + rows.bottom) / 2; ++y)
+        for (int x = 0; x < image.width; ++x, ++n) {
+            const testing::Mean c = testing::mean_colour(image, x, y, 1, 1);
+            hits += c.r > 0.55 && c.g > 0.4 && c.r > c.b + 0.2;
+        }
+    return n ? static_cast<double>(hits) / static_cast<double>(n) : 0;
+}
+
+// The road's texture: in the lower street rows left of the truck, neighbouring pixels differ
+// (grain, cracks, markings) where a plain road would be one smooth shade.
+double road_detail(const Image& image) {
+    long hits = 0, n = 0;
+    for (int y = image.height * 62 / 100; y < image.height * 72 / 100; ++y)
+        for (int x = image.width * 21 / 100; x < image.width * 38 / 100; ++x, ++n)
+            hits += std::abs(brightness(image, x, y) - brightness(image, x + 1, y)) > 0.015;
+    return n ? static_cast<double>(hits) / static_cast<double>(n) : 0;
+}
+
 TEST_F(WindowScenario, EachWeatherLooksItsOwnOnceTheDriverHasControl) {
     for (const char* name : {"gameplay_day", "gameplay_night", "gameplay_rain", "gameplay_snow"})
         RUN_SCENARIO(name);
@@ -245,6 +267,11 @@ TEST_F(WindowScenario, EachWeatherLooksItsOwnOnceTheDriverHasControl) {
         << sky.night.r << " " << sky.night.g << " " << sky.night.b;
     const double day_city = city_brightness(day, day);
     EXPECT_LT(city_brightness(night, day), day_city * 0.6) << "the city is lit as by day";
+    // ... but its windows and shop fronts are lit, which they are not by day.
+    EXPECT_GT(lit_windows(night), 0.02);
+    EXPECT_GT(lit_windows(night), lit_windows(day) * 3);
+    // The road is textured.
+    EXPECT_GT(road_detail(day), 0.05);
 
     // Rain: an overcast, darker street with streaks falling over it.
     EXPECT_LT(city_brightness(rain, day), day_city * 0.9);

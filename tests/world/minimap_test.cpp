@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "support/quiet_world.h"
 #include "support/run_for.h"
 #include "world/animators.h"
 #include "world/minimap.h"
@@ -16,9 +17,7 @@
 namespace tg {
 namespace {
 
-struct QuietWorld : World {
-    QuietWorld() { log().set_output_enabled(false); }
-};
+using test::QuietWorld;
 
 // The map panel with its two markers, its buttons, the minimap camera and two map icons.
 class Minimap : public ::testing::Test {
@@ -423,6 +422,7 @@ TEST(RouteRestyle, WithoutALineItSaysSoAndChangesNothing) {
 
 TEST(GuidanceArrow, IsCopiedUnderItsObjectAtStart) {
     QuietWorld world;
+    install_engine(world);
     auto arrow = std::make_shared<ObjectTemplate>(
         ObjectTemplate{"Arrow", [](Object& root) {
                            root.transform().set_local_position({0, 0, 2});

@@ -81,6 +81,7 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     auto& lighting = env.add_component<WeatherLighting>();
     lighting.sun = &sun;
     lighting.lamps = build_street_lamps(world, env, c.city(), street_lamp_template());
+    lighting.windows = city_looks.buildings;
 
     SkyLook night;
     night.sun_intensity = 0.22f;
@@ -90,6 +91,7 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     night.fog_color = {0.05f, 0.07f, 0.14f, 1};
     night.fog_density = 0.006f;
     night.street_lamps = true;
+    night.lit_windows = true;
     lighting.set_look(manager.nightsky, night);
     lighting.set_look(c.data->NightSkyBox, night);
 
@@ -104,8 +106,11 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     rain.fog_mode = FogMode::Linear;
     rain.fog_start = 12;
     rain.fog_end = 230;
-    rain.surfaces = {{city_looks.asphalt, city_looks.asphalt->color, {0.35f, 0.37f, 0.4f, 1}},
-                     {city_looks.sidewalk, city_looks.sidewalk->color, {0.12f, 0.12f, 0.13f, 1}}};
+    // The ground's colours tint its textures: wet asphalt darker, and shining.
+    const Color wet_road{0.62f, 0.64f, 0.68f, 1}, wet_shine{0.35f, 0.37f, 0.4f, 1};
+    rain.surfaces = {{city_looks.asphalt, wet_road, wet_shine},
+                     {city_looks.crossing, wet_road, wet_shine},
+                     {city_looks.sidewalk, {0.8f, 0.8f, 0.82f, 1}, {0.12f, 0.12f, 0.13f, 1}}};
     lighting.set_look(manager.rainsky, rain);
 
     SkyLook snow;
@@ -115,9 +120,12 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     snow.fog = true;
     snow.fog_color = {0.84f, 0.86f, 0.89f, 1};
     snow.fog_density = 0.011f;
-    snow.surfaces = {{city_looks.sidewalk, Color::rgba8(236, 240, 245)},
-                     {city_looks.asphalt, Color::rgba8(112, 116, 124), {0.08f, 0.08f, 0.09f, 1}},
-                     {city_looks.road_paint, Color::rgba8(200, 204, 210)}};
+    // Snow lies white on the pavements (brighter than the paving's own grey) and packed grey
+    // on the road.
+    const Color packed_snow{1.55f, 1.6f, 1.7f, 1}, slush{0.08f, 0.08f, 0.09f, 1};
+    snow.surfaces = {{city_looks.sidewalk, {1.5f, 1.53f, 1.58f, 1}},
+                     {city_looks.asphalt, packed_snow, slush},
+                     {city_looks.crossing, packed_snow, slush}};
     lighting.set_look(manager.snowsky, snow);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "content/gameplay/building_looks.h"
 #include "content/gameplay/city_traffic.h"
 #include "content/gameplay/pedestrian_content.h"
 #include "level/level_triggers.h"
@@ -69,49 +70,63 @@ void build_ground(World& world, Object& env, const CityLayout& city, const Mater
     surface.transform().set_local_scale({(hi.x - lo.x) / 10, 1, (hi.z - lo.z) / 10});
     auto& look = surface.add_component<MeshRenderer>();
     look.set_primitive(PrimitiveKind::Plane);
+    // The paving texture covers 3 m.
+    paving->main_texture_scale = {(hi.x - lo.x) / 3, (hi.z - lo.z) / 3};
     look.set_material(paving);
     look.set_cast_shadows(false);
     look.set_visibility_tracked(false);
 }
 
-// Each street is one asphalt strip with its centre line, from one edge of the grid to the other.
-void build_streets(World& world, Object& env, const CityLayout& city, const MaterialPtr& asphalt,
-                   const MaterialPtr& paint) {
+// The streets: a strip of asphalt for every block's side, its texture 14 m long (with the lane
+// markings, the kerbs and the gutters), and a square at every crossing with its zebra crossings.
+// Strips along x are turned, so that every strip's texture runs along its street.
+void build_streets(World& world, Object& env, const CityLayout& city, const CityLooks& looks) {
     const CitySettings& s = city.settings();
     Object& streets = world.create_object("Streets", &env);
-    const float across_x = s.cols * city.pitch(), across_z = s.rows * city.pitch();
-    for (int col = 0; col <= s.cols; ++col) {
-        Vec3 mid = city.crossing({col, 0}) + Vec3{0, 0, across_z / 2};
-        flat_box(world, "Street", streets, mid + Vec3{0, 0.01f, 0},
-                 {s.road, 0.02f, across_z + s.road}, Quat::identity(), asphalt);
-        flat_box(world, "CentreLine", streets, mid + Vec3{0, 0.025f, 0}, {0.2f, 0.01f, across_z},
-                 Quat::identity(), paint);
-    }
-    for (int row = 0; row <= s.rows; ++row) {
-        Vec3 mid = city.crossing({0, row}) + Vec3{across_x / 2, 0, 0};
-        flat_box(world, "Street", streets, mid + Vec3{0, 0.012f, 0},
-                 {across_x + s.road, 0.02f, s.road}, Quat::identity(), asphalt);
-        flat_box(world, "CentreLine", streets, mid + Vec3{0, 0.027f, 0}, {across_x, 0.01f, 0.2f},
-                 Quat::identity(), paint);
-    }
+    const float length = city.pitch() - s.road;
+    looks.asphalt->main_texture_scale = {length / 14.0f, 1};
+    const Quat along_x = Quat::euler(0, 90, 0);
+    for (int col = 0; col <= s.cols; ++col)
+        for (int row = 0; row <= s.rows; ++row) {
+            const Vec3 at = city.crossing({col, row});
+            flat_box(world, "Crossing", streets, at + Vec3{0, 0.012f, 0}, {s.road, 0.02f, s.road},
+                     Quat::identity(), looks.crossing);
+            if (row < s.rows)
+                flat_box(world, "Street", streets, at + Vec3{0, 0.01f, city.pitch() / 2},
+                         {s.road, 0.02f, length}, Quat::identity(), looks.asphalt);
+            if (col < s.cols)
+                flat_box(world, "Street", streets, at + Vec3{city.pitch() / 2, 0.01f, 0},
+                         {s.road, 0.02f, length}, along_x, looks.asphalt);
+        }
 }
 
-// The buildings: a box drawn for each, and per block one static mesh of its boxes to collide
-// with (few bodies, each only as wide as its block, so cars on the streets never pair with one).
-void build_buildings(World& world, Object& env, const CityLayout& city) {
+// The buildings: a model drawn for each (building_looks.h), and per block one static mesh of
+// their boxes to collide with (few bodies, each only as wide as its block, so cars on the
+// streets never pair with one). A building's colour tints its model's trims.
+void build_buildings(World& world, Object& env, const CityLayout& city, CityLooks& looks) {
     Object& buildings = world.create_object("Buildings", &env);
     std::map<std::uint32_t, MaterialPtr> facades;
     std::map<std::pair<int, int>, std::shared_ptr<MeshData>> blocks;
-    for (const Building& b : city.buildings()) {
+    for (std::size_t i = 0; i < city.buildings().size(); ++i) {
+        const Building& b = city.buildings()[i];
         auto key = static_cast<std::uint32_t>(b.color.r * 255) << 16 |
                    static_cast<std::uint32_t>(b.color.g * 255) << 8 |
                    static_cast<std::uint32_t>(b.color.b * 255);
-        auto& look = facades[key];
-        if (!look) look = make_material("Facade", b.color);
+        auto& trim = facades[key];
+        if (!trim) {
+            trim = make_material("Facade", b.color);
+            looks.buildings.push_back(trim);
+        }
+        const BuildingLook look = building_look(b, i);
         Object& o = world.create_object("Building", &buildings);
-        o.transform().set_position(b.center);
-        o.transform().set_local_scale(b.half_extents * 2);
-        add_box_look(o, look);
+        o.transform().set_position({b.center.x, 0, b.center.z});
+        o.transform().set_rotation(Quat::euler(0, look.yaw, 0));
+        o.transform().set_local_scale(look.scale);
+        auto& r = o.add_component<MeshRenderer>();
+        const Vec3 half = look.model_size * 0.5f;
+        r.set_model(look.model, Bounds{{0, half.y, 0}, half});
+        r.set_material(trim);
+        r.set_visibility_tracked(false);
         auto block = std::make_pair(static_cast<int>(std::floor(b.center.x / city.pitch())),
                                     static_cast<int>(std::floor(b.center.z / city.pitch())));
         auto& walls = blocks[block];
@@ -132,12 +147,18 @@ void build_navigation(World& world, Object& env, const CityLayout& city) {
 
 }  // namespace
 
-Object& build_environment(World& world, const GameplayContent& content, const CityLooks& looks) {
+MaterialPtr CityLooks::textured_material(const char* name, const char* texture) {
+    MaterialPtr m = make_material(name, Color::white());
+    m->main_texture = std::make_shared<Texture>(Texture{texture, 512, 512});
+    return m;
+}
+
+Object& build_environment(World& world, const GameplayContent& content, CityLooks& looks) {
     Object& env = world.create_object("EnvironmentObject");
     env.set_active(false);  // the controller switches it on at creation
     build_ground(world, env, content.city(), looks.sidewalk);
-    build_streets(world, env, content.city(), looks.asphalt, looks.road_paint);
-    build_buildings(world, env, content.city());
+    build_streets(world, env, content.city(), looks);
+    build_buildings(world, env, content.city(), looks);
     build_navigation(world, env, content.city());
     return env;
 }

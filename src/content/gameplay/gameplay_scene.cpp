@@ -33,7 +33,7 @@ void build_gameplay_scene(World& world) {
     manager.levelfailObj = &build_level_fail_panel(world, canvas);
     manager.fadeImg = &build_fade_image(world, canvas);
 
-    const CityLooks city_looks;
+    CityLooks city_looks;
     manager.EnvironmentObject = &build_environment(world, c, city_looks);
     build_city_lighting(world, *manager.EnvironmentObject, city_looks, manager, c);
     Object& gameplay = build_driving(world, manager, ui, c);

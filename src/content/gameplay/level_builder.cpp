@@ -4,10 +4,15 @@
 
 #include "content/gameplay/level_props.h"
 #include "platform/audio.h"
+#include "world/animators.h"
+#include "world/minimap.h"
 
 namespace tg::content {
 
 namespace {
+
+constexpr float kFinishMarkerHeight = 6.5f;  // over a truck's roof
+constexpr float kFinishMarkerTurn = 90;      // degrees a second
 
 Object& marker(World& world, std::string name, Object& parent, const Placement& at) {
     Object& o = world.create_object(std::move(name), &parent);
@@ -61,6 +66,24 @@ TemplatePtr prop_template(World& world, const std::string& kind) {
 
 }  // namespace
 
+TemplatePtr finish_marker_template() {
+    auto glow = make_material("FinishMarker", Color::rgba8(60, 230, 100));
+    glow->emission_enabled = true;
+    glow->set_color("_EmissionColor", Color::rgba8(30, 120, 50));
+    return std::make_shared<const ObjectTemplate>(
+        ObjectTemplate{"FinishMarker", [glow](Object& root) {
+                           root.transform().set_local_position({0, kFinishMarkerHeight, 0});
+                           root.add_component<AutoRotater>().yspeed = kFinishMarkerTurn;
+                           Object& arrow = root.world().create_object("Arrow", &root);
+                           arrow.transform().set_euler_angles({90, 0, 0});  // pointing down
+                           arrow.transform().set_local_scale({3, 1, 4});
+                           auto& look = arrow.add_component<MeshRenderer>();
+                           look.set_primitive(PrimitiveKind::Arrow);
+                           look.set_material(glow);
+                           look.set_cast_shadows(false);
+                       }});
+}
+
 void build_level(World& world, GameManager& manager, std::size_t i, const GameplayContent& c,
                  const LevelLooks& looks, Object& levels, Object& spawns) {
     const LevelSpec& spec = c.levels[i];
@@ -91,6 +114,10 @@ void build_level(World& world, GameManager& manager, std::size_t i, const Gamepl
     manager.endPath.emplace_back(&build_route_line(
         world, indexed("endPath", i), level, c.city(), g.second_route,
         manager.finishPointPosition.back().get(), Color::rgba8(60, 210, 90), looks.route));
+
+    // The arrow over the finish, put in place by the level's content as it appears.
+    Object& finish_arrow = marker(world, "FinishArrow", level, g.finish);
+    finish_arrow.add_component<ArrowRuntime>().arrow = looks.finish_marker;
 
     build_prompts(world, level, c.city(), g.first_route, first_line, spec.spawn_along,
                   DirectionVoType::LetsGetStarted);

@@ -21,23 +21,31 @@ namespace tg::content {
 // The name of element i of an array field: "Field[i]".
 std::string indexed(const char* field, std::size_t i);
 
-// The materials of the ground, which the weather recolours.
+// The materials of the ground, which the weather recolours (their textures carry the colours:
+// white is the dry day's look), and of the buildings, whose windows light at night.
 struct CityLooks {
-    MaterialPtr sidewalk = make_material("Sidewalk", Color::rgba8(150, 150, 146));
-    MaterialPtr asphalt = make_material("Asphalt", Color::rgba8(58, 60, 64));
-    MaterialPtr road_paint = make_material("RoadPaint", Color::rgba8(236, 236, 228));
+    MaterialPtr sidewalk = textured_material("Sidewalk", "paving");
+    MaterialPtr asphalt = textured_material("Asphalt", "asphalt_street");
+    MaterialPtr crossing = textured_material("Crossing", "asphalt_crossing");
+    std::vector<MaterialPtr> buildings;  // filled by build_environment
+
+    static MaterialPtr textured_material(const char* name, const char* texture);
 };
 
-Object& build_environment(World& world, const GameplayContent& content, const CityLooks& looks);
+Object& build_environment(World& world, const GameplayContent& content, CityLooks& looks);
 void build_traffic(World& world, GameManager& manager, const CityLayout& city);
 void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
                          const GameManager& manager, const GameplayContent& c);
 Object& build_precipitation(World& world, const char* name, Object& parent, bool snow);
 
+// A big arrow that hovers and turns over where a level ends, seen from streets away.
+TemplatePtr finish_marker_template();
+
 struct LevelLooks {
     MaterialPtr first_arrow = make_material("StartArrow", Color::rgba8(255, 196, 40));
     MaterialPtr second_arrow = make_material("EndArrow", Color::rgba8(60, 210, 90));
     MaterialPtr route = route_line_material();
+    TemplatePtr finish_marker = finish_marker_template();
 };
 
 void build_level(World& world, GameManager& manager, std::size_t i, const GameplayContent& c,

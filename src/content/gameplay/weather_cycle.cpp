@@ -84,12 +84,15 @@ void build_weather_cycle(World& world, GameManager& manager, const CityLooks& lo
     weather.skyBox = manager.rainsky;
     weather.exposureValue = kStormSkyExposure;
     weather.thunderFlashInBetweenDelay = 0.08f;
+    // Tints of the ground's textures: the storm darkens the road most.
+    const Color32 drenched_road{120, 124, 132, 255};
     weather.environmentMaterials = {
-        {"Asphalt", Color32::from_color(looks.asphalt->color), looks.asphalt, {34, 36, 40, 255}},
+        {"Asphalt", Color32::from_color(looks.asphalt->color), looks.asphalt, drenched_road},
+        {"Crossing", Color32::from_color(looks.crossing->color), looks.crossing, drenched_road},
         {"Sidewalk",
          Color32::from_color(looks.sidewalk->color),
          looks.sidewalk,
-         {108, 110, 112, 255}},
+         {184, 186, 190, 255}},
     };
     if (Object* rain = manager.rainy.get()) {
         if (auto* drops = rain->get_component<ParticleSystem>()) {

@@ -95,6 +95,11 @@ void WeatherLighting::apply(const SkyLook& look) {
     for (const Ref<Light>& lamp : lamps) {
         if (Light* l = lamp.get()) l->set_intensity(look.street_lamps ? lamp_intensity : 0);
     }
+    for (const MaterialPtr& m : windows) {
+        if (!m) continue;
+        m->emission_enabled = look.lit_windows;
+        m->set_color("_EmissionColor", look.lit_windows ? window_light : Color::black());
+    }
     // Surfaces this look leaves alone go back to their day colours.
     for (const SurfaceLook& day : day_.surfaces) {
         auto mine = std::find_if(look.surfaces.begin(), look.surfaces.end(),

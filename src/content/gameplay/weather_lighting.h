@@ -30,6 +30,7 @@ struct SkyLook {
     float fog_density = 0.01f;           // the exponential modes
     float fog_start = 0, fog_end = 300;  // linear
     bool street_lamps = false;
+    bool lit_windows = false;  // the buildings' windows shine (their materials' emission)
     std::vector<SurfaceLook> surfaces;
 };
 
@@ -38,6 +39,8 @@ class WeatherLighting : public Component {
     Ref<Light> sun;
     std::vector<Ref<Light>> lamps;  // lit with their intensity below when the look says so
     float lamp_intensity = 1.6f;
+    std::vector<MaterialPtr> windows;  // lit with this light when the look says so
+    Color window_light{1.0f, 0.9f, 0.7f, 1};
 
     // The look that goes with a sky material. Skies without one get the day look: the scene
     // as it was built (sun, fog, the surfaces' own colours).

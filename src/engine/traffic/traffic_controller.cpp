@@ -28,6 +28,7 @@ constexpr int kCandidatesPerSpawn = 12;
 constexpr float kStopLineGap = 0.5f;    // how close to the junction's edge a waiting car stands
 constexpr int kStepsBetweenProbes = 5;  // 0.1 s: at most a metre of staleness at cruise
 constexpr float kProbeRadius = 2.5f;    // the sphere just ahead of the nose: the car's own lane
+constexpr float kBesideMargin = 0.8f;   // beyond the car's side: a person's girth and a little
 
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -48,6 +49,16 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 
 bool is_traffic(const Collider& c) {
     return c.object().get_component_in_parent<TrafficCar>(true) != nullptr;
+}
+
+// What stands in a car's way right ahead: anything solid that moves, and of the triggers only
+// people. A sensor zone (round a pole the truck may knock over, say) blocks nobody: a car
+// stopped at one waited for ever, and so did the truck behind it.
+bool blocks_the_way(const Collider& c) {
+    if (is_traffic(c)) return false;
+    if (!c.is_trigger()) return true;
+    const Rigidbody* body = c.attached_rigidbody();
+    return (body ? body->object() : c.object()).compare_tag("Human");
 }
 
 }  // namespace
@@ -400,8 +411,8 @@ void TrafficController::fixed_update() {
 }
 
 // The gap from a car's nose to the nearest thing ahead that moves and is no traffic car: a
-// ray along its heading for solid things, a sphere just ahead for anything (people are
-// triggers). Infinity when there is nothing.
+// ray along its heading for solid things, a sphere just ahead for solid things and people
+// (who are triggers). Infinity when there is nothing.
 float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
     PhysicsSystem& physics = PhysicsSystem::of(world());
     const TrafficSettings& s = settings_;
@@ -421,8 +432,13 @@ float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
     }
     physics.overlap_sphere(impl_->found, nose + forward * (kProbeRadius + 0.5f), kProbeRadius,
                            PhysicsSystem::kAllLayers, true, PhysicsSystem::QueryBodies::Moving);
+    // Only what stands before the car's own width counts: a pole or a person at the kerb
+    // beside the lane does not stop it.
+    const Vec3 side{forward.z, 0, -forward.x};
+    const float within = s.car_size.x / 2 + kBesideMargin;
     for (Collider* c : impl_->found) {
-        if (!is_traffic(*c)) gap = 0;  // right in front: stop
+        const float lateral = std::abs(dot(flat(c->transform().position() - nose), side));
+        if (lateral <= within && blocks_the_way(*c)) gap = 0;  // right in front: stop
     }
     return gap;
 }

@@ -31,7 +31,13 @@ struct SurfaceMaterial {
     TextureId main_texture = 0;
     Vec2 texture_offset{};
     Vec2 texture_scale{1, 1};
-    Color emission = Color::black();    // added on top of lighting (emission keyword on)
+    Color emission = Color::black();  // added on top of lighting (emission keyword on)
+    // Where the emission shows (0: everywhere). As windows, when `window_cells` (windows across
+    // and up one repeat of the texture) is set: each window is lit or dark by chance, with
+    // `lit_windows` of them lit, differently for every building.
+    TextureId glow_texture = 0;
+    Vec2 window_cells{};
+    float lit_windows = 1;
     Color reflection = Color::black();  // how much of the sky glossy paint reflects
     bool unlit = false;                 // colour and texture only, no light or shadow
 };

@@ -28,13 +28,9 @@ bool write_png(const Image& image, const std::string& path, std::string* error) 
     return true;
 }
 
-std::optional<Image> read_image(const std::string& path, std::string* error) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!pixels) {
-        if (error) *error = "cannot read image " + path + ": " + stbi_failure_reason();
-        return std::nullopt;
-    }
+namespace {
+
+Image take_pixels(stbi_uc* pixels, int w, int h) {
     Image image;
     image.width = w;
     image.height = h;
@@ -42,6 +38,34 @@ std::optional<Image> read_image(const std::string& path, std::string* error) {
     std::memcpy(image.rgba.data(), pixels, image.rgba.size());
     stbi_image_free(pixels);
     return image;
+}
+
+}  // namespace
+
+std::optional<Image> read_image(const std::string& path, std::string* error) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        if (error) *error = "cannot read image " + path + ": " + stbi_failure_reason();
+        return std::nullopt;
+    }
+    return take_pixels(pixels, w, h);
+}
+
+std::optional<Image> decode_image(const unsigned char* bytes, std::size_t size,
+                                  std::string* error) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels =
+        size > 0 && size <= static_cast<std::size_t>(INT32_MAX)
+            ? stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4)
+            : nullptr;
+    if (!pixels) {
+        if (error)
+            *error = std::string("not a PNG or JPEG image: ") +
+                     (size > 0 ? stbi_failure_reason() : "no bytes");
+        return std::nullopt;
+    }
+    return take_pixels(pixels, w, h);
 }
 
 }  // namespace tg::gl

@@ -1,5 +1,6 @@
 #pragma once
 // RGBA images: screenshots written as PNG, sprites and textures read from PNG or JPEG.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,5 +18,7 @@ struct Image {
 
 bool write_png(const Image& image, const std::string& path, std::string* error);
 std::optional<Image> read_image(const std::string& path, std::string* error);
+// An image held in memory (a PNG or JPEG file's bytes, as models embed them).
+std::optional<Image> decode_image(const unsigned char* bytes, std::size_t size, std::string* error);
 
 }  // namespace tg::gl

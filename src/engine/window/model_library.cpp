@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <system_error>
 
-// Images are not read here: the models carry colours, and the game's materials their textures.
+// Embedded images are decoded by the game's own image reader (decode_image).
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
@@ -25,10 +26,41 @@ namespace tg::gl {
 
 namespace {
 
-// The file's images are kept undecoded; nothing here draws them.
-bool keep_image(tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                const unsigned char*, int, void*) {
+// Decodes an embedded image into RGBA rows; a broken one fails the whole file.
+bool decode_embedded_image(tinygltf::Image* out, const int index, std::string* err, std::string*,
+                           int, int, const unsigned char* bytes, int size, void*) {
+    std::string why;
+    std::optional<Image> image =
+        size > 0 ? decode_image(bytes, static_cast<std::size_t>(size), &why) : std::nullopt;
+    if (!image) {
+        if (err)
+            *err = "image " + std::to_string(index) +
+                   (out->name.empty() ? "" : " (" + out->name + ")") + ": " +
+                   (why.empty() ? "no bytes" : why);
+        return false;
+    }
+    out->width = image->width;
+    out->height = image->height;
+    out->component = 4;
+    out->bits = 8;
+    out->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    out->image = std::move(image->rgba);
     return true;
+}
+
+// The image a texture index draws, or -1 when it names none.
+int image_of(const tinygltf::Model& model, int texture) {
+    if (texture < 0 || texture >= static_cast<int>(model.textures.size())) return -1;
+    const int source = model.textures[static_cast<std::size_t>(texture)].source;
+    return source >= 0 && source < static_cast<int>(model.images.size()) ? source : -1;
+}
+
+double extra_number(const tinygltf::Value& extras, const char* key, int index, double fallback) {
+    if (!extras.IsObject() || !extras.Has(key)) return fallback;
+    const tinygltf::Value& v = extras.Get(key);
+    const tinygltf::Value& item =
+        index >= 0 && v.IsArray() && index < static_cast<int>(v.ArrayLen()) ? v.Get(index) : v;
+    return item.IsNumber() ? item.GetNumberAsDouble() : fallback;
 }
 
 Mat4 node_matrix(const tinygltf::Node& node) {
@@ -133,8 +165,38 @@ std::uint8_t channel(double v) {
 
 struct Appender {
     const tinygltf::Model& model;
-    MeshData& mesh;
+    LoadedModel& out;
     std::string& problem;
+    std::map<int, std::size_t> parts{};  // textured material -> its part in out.textured
+
+    // The mesh a material's triangles go to: its own textured part, or the plain mesh.
+    MeshData& mesh_for(int material) {
+        if (material < 0 || material >= static_cast<int>(model.materials.size())) return out.mesh;
+        const tinygltf::Material& mat = model.materials[static_cast<std::size_t>(material)];
+        const int texture = mat.pbrMetallicRoughness.baseColorTexture.index;
+        if (texture < 0) return out.mesh;
+        auto known = parts.find(material);
+        if (known != parts.end()) return out.textured[known->second].mesh;
+        TexturedPart part;
+        part.base_image = image_of(model, texture);
+        if (part.base_image < 0) {
+            problem = "material " + mat.name + "'s texture names no image";
+            return out.mesh;
+        }
+        if (mat.emissiveTexture.index >= 0) {
+            part.glow_image = image_of(model, mat.emissiveTexture.index);
+            if (part.glow_image < 0) {
+                problem = "material " + mat.name + "'s glow texture names no image";
+                return out.mesh;
+            }
+        }
+        part.window_cells = {static_cast<float>(extra_number(mat.extras, "window_cells", 0, 0)),
+                             static_cast<float>(extra_number(mat.extras, "window_cells", 1, 0))};
+        part.lit = static_cast<float>(std::clamp(extra_number(mat.extras, "lit", -1, 1), 0.0, 1.0));
+        parts.emplace(material, out.textured.size());
+        out.textured.push_back(std::move(part));
+        return out.textured.back().mesh;
+    }
 
     void primitive(const tinygltf::Primitive& p, const Mat4& m) {
         if (p.mode != TINYGLTF_MODE_TRIANGLES) return;
@@ -142,11 +204,14 @@ struct Appender {
         if (pos == p.attributes.end()) return;
         auto nrm = p.attributes.find("NORMAL");
         auto uv = p.attributes.find("TEXCOORD_0");
+        MeshData& mesh = mesh_for(p.material);
+        if (!problem.empty()) return;
+        const bool textured = &mesh != &out.mesh;
         std::uint8_t r = 255, g = 255, b = 255, paint = 255;  // fully painted
         if (p.material >= 0 && p.material < static_cast<int>(model.materials.size())) {
             const tinygltf::Material& mat = model.materials[static_cast<std::size_t>(p.material)];
             const auto& c = mat.pbrMetallicRoughness.baseColorFactor;
-            if (mat.name.rfind("Paint", 0) != 0 && c.size() >= 3) {
+            if ((textured || mat.name.rfind("Paint", 0) != 0) && c.size() >= 3) {
                 r = channel(c[0]);
                 g = channel(c[1]);
                 b = channel(c[2]);
@@ -173,8 +238,9 @@ struct Appender {
                         nm[1] * n[0] + nm[4] * n[1] + nm[7] * n[2],
                         nm[2] * n[0] + nm[5] * n[1] + nm[8] * n[2]};
             normal = normal.normalized();
+            // The file's v runs down the image; the game's runs up it.
             mesh.vertices.push_back(
-                {at.x, at.y, at.z, normal.x, normal.y, normal.z, st[0], st[1], r, g, b, paint});
+                {at.x, at.y, at.z, normal.x, normal.y, normal.z, st[0], 1 - st[1], r, g, b, paint});
         }
         std::vector<std::uint32_t> order;
         if (p.indices >= 0 && p.indices < static_cast<int>(model.accessors.size())) {
@@ -196,11 +262,12 @@ struct Appender {
             order.resize(count);
             for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
         }
-        for (std::size_t i = 0; i + 2 < order.size(); i += 3) triangle(base, order, i);
+        for (std::size_t i = 0; i + 2 < order.size(); i += 3) triangle(mesh, base, order, i);
     }
 
     // Wound so that its face points where its vertices' normals do (the renderer culls by it).
-    void triangle(std::uint32_t base, const std::vector<std::uint32_t>& order, std::size_t i) {
+    static void triangle(MeshData& mesh, std::uint32_t base,
+                         const std::vector<std::uint32_t>& order, std::size_t i) {
         std::uint32_t a = base + order[i], b = base + order[i + 1], c = base + order[i + 2];
         const Vertex &va = mesh.vertices[a], &vb = mesh.vertices[b], &vc = mesh.vertices[c];
         const Vec3 pa{va.px, va.py, va.pz}, pb{vb.px, vb.py, vb.pz}, pc{vc.px, vc.py, vc.pz};
@@ -234,7 +301,7 @@ std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::st
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return fail("no such file");
     tinygltf::TinyGLTF reader;
-    reader.SetImageLoader(keep_image, nullptr);
+    reader.SetImageLoader(decode_embedded_image, nullptr);
     tinygltf::Model model;
     std::string err, warn;
     if (!reader.LoadBinaryFromFile(&model, &err, &warn, file.string()))
@@ -243,14 +310,25 @@ std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::st
     out.materials = static_cast<int>(model.materials.size());
     out.textures = static_cast<int>(model.textures.size());
     std::string problem;
-    Appender append{model, out.mesh, problem};
+    Appender append{model, out, problem};
     const int scene = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (scene < static_cast<int>(model.scenes.size()))
         for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes)
             append.node(n, Mat4::identity(), 0, &out.meshes);
     if (!problem.empty()) return fail(problem);
-    if (out.mesh.indices.empty()) return fail("no triangles");
+    const bool any_textured =
+        std::any_of(out.textured.begin(), out.textured.end(),
+                    [](const TexturedPart& p) { return !p.mesh.indices.empty(); });
+    if (out.mesh.indices.empty() && !any_textured) return fail("no triangles");
     out.mesh.compute_bounds();
+    for (TexturedPart& part : out.textured) part.mesh.compute_bounds();
+    out.images.reserve(model.images.size());
+    for (tinygltf::Image& image : model.images)
+        out.images.push_back({image.width, image.height, std::move(image.image)});
+    for (const TexturedPart& part : out.textured)
+        for (int i : {part.base_image, part.glow_image})
+            if (i >= 0 && out.images[static_cast<std::size_t>(i)].empty())
+                return fail("image " + std::to_string(i) + " is not in the file");
     return out;
 }
 

@@ -1,25 +1,43 @@
 #pragma once
 // Models made by the game's Blender scripts (assets/models/) and shipped as glTF binaries in
-// data/models/: read once, each into one mesh whose vertex colours carry its materials. A
-// material whose name begins with "Paint" is left for the game's material to colour (truck and
-// car bodies); every other keeps its own base colour (glass, tyres, chrome, lamps).
+// data/models/: read once, into one mesh whose vertex colours carry the plain materials, and
+// one more per textured material. A plain material whose name begins with "Paint" is left for
+// the game's material to colour (truck and car bodies, building trims); every other keeps its
+// own base colour (glass, tyres, chrome, lamps). Textured materials carry their base colour
+// image and, for windows, a glow map: where the glass shines when the building's lights are on.
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/window/image_io.h"
 #include "engine/window/mesh_library.h"
 
 namespace tg::gl {
 
-struct LoadedModel {
-    MeshData mesh;
-    int meshes = 0;     // glTF meshes drawn by the file's nodes
-    int materials = 0;  // materials in the file
-    int textures = 0;   // textures in the file
+// The triangles of one textured material.
+struct TexturedPart {
+    MeshData mesh;        // uv in texture repeats, v upwards; vertex colours the base factor
+    int base_image = -1;  // index into LoadedModel::images
+    int glow_image = -1;  // -1: no glow
+    // Windows across and up one repeat of the textures, and the share of them lit at night
+    // (a material's "window_cells" and "lit"); no cells: the glow lights the whole map.
+    Vec2 window_cells{};
+    float lit = 1;
 };
 
-// Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles).
+struct LoadedModel {
+    MeshData mesh;  // the plain materials (may be empty when every material is textured)
+    std::vector<TexturedPart> textured;
+    std::vector<Image> images;  // RGBA, decoded from the file
+    int meshes = 0;             // glTF meshes drawn by the file's nodes
+    int materials = 0;          // materials in the file
+    int textures = 0;           // textures in the file
+};
+
+// Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles, an
+// image that is not a PNG or JPEG or a texture that names no image).
 std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::string* error);
 
 // The models of a folder, by file name without ".glb", read on first use.

@@ -224,9 +224,9 @@ void RenderModelAdapter::add_cameras(World& world, DrawList& list, float real_ti
 void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) {
     MeshDraw draw;
     draw.world = world_matrix(renderer.transform());
-    std::optional<MeshId> model;
+    const ModelMeshes* model = nullptr;
     if (renderer.kind() == PrimitiveKind::Model) model = model_mesh(renderer.model());
-    draw.mesh = model ? *model : renderer_.mesh(mesh_kind_for(renderer));
+    draw.mesh = model ? model->plain : renderer_.mesh(mesh_kind_for(renderer));
     if (renderer.kind() == PrimitiveKind::Model && !model) {
         // A model we have no mesh for shows as its bounding box.
         const Bounds b = renderer.local_bounds();
@@ -235,33 +235,93 @@ void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) 
     draw.material = material_for(renderer.material());
     draw.layer = static_cast<std::uint32_t>(renderer.object().layer());
     draw.cast_shadows = renderer.cast_shadows();
-    list.meshes.push_back(draw);
-}
-
-std::optional<MeshId> RenderModelAdapter::model_mesh(const std::string& name) {
-    if (auto known = model_meshes_.find(name); known != model_meshes_.end()) return known->second;
-    std::optional<MeshId> id = file_mesh(name);
-    if (!id) id = file_mesh(name + "0");
-    if (!id) {
-        std::string plain = name;
-        while (!plain.empty() && std::isdigit(static_cast<unsigned char>(plain.back())))
-            plain.pop_back();
-        if (auto kind = mesh_kind_from_name(plain)) id = renderer_.mesh(*kind);
+    if (model) {
+        add_textured_parts(*model, draw, list);
+        // A model with glow maps shines only there (its windows), not all over.
+        if (std::any_of(model->textured.begin(), model->textured.end(),
+                        [](const TexturedMesh& t) { return t.glow != 0; }))
+            draw.material.emission = Color::black();
     }
-    model_meshes_.emplace(name, id);
-    return id;
+    if (draw.mesh != 0) list.meshes.push_back(draw);
 }
 
-std::optional<MeshId> RenderModelAdapter::file_mesh(const std::string& file) {
-    if (auto known = file_meshes_.find(file); known != file_meshes_.end()) return known->second;
-    std::string error;
-    // The CPU copy of the mesh goes once the GPU has it.
-    std::optional<LoadedModel> model = models_.take(file, &error);
-    if (!error.empty() && log_) log_->error(error);
-    std::optional<MeshId> id;
-    if (model) id = renderer_.upload_mesh(model->mesh);
-    file_meshes_.emplace(file, id);
-    return id;
+void RenderModelAdapter::add_textured_parts(const ModelMeshes& model, const MeshDraw& plain,
+                                            DrawList& list) {
+    for (const TexturedMesh& part : model.textured) {
+        MeshDraw draw = plain;
+        draw.mesh = part.mesh;
+        SurfaceMaterial& m = draw.material;
+        m.color = {1, 1, 1, plain.material.color.a};  // the texture is the colour
+        m.main_texture = part.base;
+        m.texture_offset = {};
+        m.texture_scale = {1, 1};
+        m.reflection = Color::black();
+        m.glow_texture = part.glow;
+        m.window_cells = part.window_cells;
+        m.lit_windows = part.lit;
+        if (!part.glow) m.emission = Color::black();  // only the glow map's glass shines
+        list.meshes.push_back(draw);
+    }
+}
+
+const RenderModelAdapter::ModelMeshes* RenderModelAdapter::model_mesh(const std::string& name) {
+    auto known = model_meshes_.find(name);
+    if (known == model_meshes_.end()) {
+        const ModelMeshes* found = file_mesh(name);
+        if (!found) found = file_mesh(name + "0");
+        std::optional<ModelMeshes> meshes;
+        if (found) {
+            meshes = *found;
+        } else {
+            std::string plain = name;
+            while (!plain.empty() && std::isdigit(static_cast<unsigned char>(plain.back())))
+                plain.pop_back();
+            if (auto kind = mesh_kind_from_name(plain))
+                meshes = ModelMeshes{renderer_.mesh(*kind), {}};
+        }
+        known = model_meshes_.emplace(name, std::move(meshes)).first;
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::string& file) {
+    auto known = file_meshes_.find(file);
+    if (known == file_meshes_.end()) {
+        std::string error;
+        // The CPU copies of the meshes and images go once the GPU has them.
+        std::optional<LoadedModel> model = models_.take(file, &error);
+        if (!error.empty() && log_) log_->error(error);
+        std::optional<ModelMeshes> meshes;
+        if (model) {
+            meshes.emplace();
+            if (!model->mesh.indices.empty()) meshes->plain = renderer_.upload_mesh(model->mesh);
+            std::vector<TextureId> textures;
+            for (const Image& image : model->images) textures.push_back(model_texture(image));
+            auto texture = [&](int i) {
+                return i >= 0 ? textures[static_cast<std::size_t>(i)] : 0;
+            };
+            for (const TexturedPart& part : model->textured) {
+                if (part.mesh.indices.empty()) continue;
+                meshes->textured.push_back({renderer_.upload_mesh(part.mesh),
+                                            texture(part.base_image), texture(part.glow_image),
+                                            part.window_cells, part.lit});
+            }
+        }
+        known = file_meshes_.emplace(file, std::move(meshes)).first;
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+TextureId RenderModelAdapter::model_texture(const Image& image) {
+    if (image.empty()) return 0;
+    // The same facade is embedded in each footprint's file: one copy on the GPU.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint8_t byte : image.rgba) hash = (hash ^ byte) * 1099511628211ull;
+    const auto key = std::make_tuple(hash, image.width, image.height);
+    auto known = model_textures_.find(key);
+    if (known == model_textures_.end())
+        known = model_textures_.emplace(key, renderer_.upload_texture(image, true, true)).first;
+    return known->second;
 }
 
 void RenderModelAdapter::add_line(const LineRenderer& renderer, DrawList& list) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/window/draw_list.h"
@@ -73,18 +74,37 @@ class RenderModelAdapter {
     SurfaceMaterial material_for(const MaterialPtr& material);
     RenderTargetId target_for(const TexturePtr& texture);
 
-    // The mesh a named model draws with: its file in data/models/ (a plain name takes its
+    // A model on the GPU: its plain mesh (vertex colours, painted by the renderer's
+    // material) and one mesh per textured material of its file.
+    struct TexturedMesh {
+        MeshId mesh = 0;
+        TextureId base = 0, glow = 0;
+        Vec2 window_cells{};
+        float lit = 1;
+    };
+    struct ModelMeshes {
+        MeshId plain = 0;  // 0: every material is textured
+        std::vector<TexturedMesh> textured;
+    };
+    // The meshes a named model draws with: its file in data/models/ (a plain name takes its
     // first kind: "truck" is truck0.glb), else the shape built in code for the name without
     // its number; nothing when there is neither.
-    std::optional<MeshId> model_mesh(const std::string& name);
-    // The mesh of data/models/FILE.glb, uploaded once; nothing when there is no such file.
-    std::optional<MeshId> file_mesh(const std::string& file);
+    const ModelMeshes* model_mesh(const std::string& name);
+    // The meshes of data/models/FILE.glb and its textures, uploaded once; nothing when there
+    // is no such file.
+    const ModelMeshes* file_mesh(const std::string& file);
+    // A model's image on the GPU, shared by every model file that embeds the same picture.
+    TextureId model_texture(const Image& image);
+    // One draw per textured material of a model, with the renderer's material's emission
+    // (its lights: lit windows at night).
+    void add_textured_parts(const ModelMeshes& model, const MeshDraw& plain, DrawList& list);
 
     Renderer& renderer_;
     std::vector<std::filesystem::path> image_folders_;
     ModelLibrary models_;
-    std::map<std::string, std::optional<MeshId>, std::less<>> model_meshes_;
-    std::map<std::string, std::optional<MeshId>, std::less<>> file_meshes_;
+    std::map<std::string, std::optional<ModelMeshes>, std::less<>> model_meshes_;
+    std::map<std::string, std::optional<ModelMeshes>, std::less<>> file_meshes_;
+    std::map<std::tuple<std::uint64_t, int, int>, TextureId> model_textures_;
     std::map<std::pair<std::string, bool>, TextureId> images_;  // 0: no such file
     std::map<const Texture*, TargetSlot> targets_;
     Log* log_ = nullptr;  // the world's, from the last fill

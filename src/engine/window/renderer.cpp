@@ -673,6 +673,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     set_vec3(gl_, lit_.uniform("u_sky_horizon"), rgb(sky_gradient(env.sky, {1, 0, 0})));
     gl_.Uniform1i(lit_.uniform("u_texture"), 0);
     gl_.Uniform1i(lit_.uniform("u_shadow_map"), 1);
+    gl_.Uniform1i(lit_.uniform("u_glow_map"), 2);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
     gl_.ActiveTexture(GL_TEXTURE0);
@@ -688,6 +689,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.Uniform1f(lit_.uniform("u_unlit"), mat.unlit ? 1.0f : 0.0f);
         gl_.Uniform4f(lit_.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
                       mat.texture_scale.x, mat.texture_scale.y);
+        set_material_glow(mat, draw->world);
         gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
         gl_.BindVertexArray(m.vao);
         gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
@@ -698,6 +700,20 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.Disable(GL_BLEND);
         gl_.DepthMask(GL_TRUE);
     }
+}
+
+void Renderer::set_material_glow(const SurfaceMaterial& mat, const Mat4& world) {
+    // The glow map is only read where something glows; by day that is nearly nothing.
+    const bool glows = mat.emission.r > 0 || mat.emission.g > 0 || mat.emission.b > 0;
+    gl_.ActiveTexture(GL_TEXTURE2);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(glows ? mat.glow_texture : 0));
+    gl_.ActiveTexture(GL_TEXTURE0);
+    // Each building its own lit windows: the pattern is picked by where it stands.
+    const float seed =
+        std::fmod(std::abs(world.at(0, 3) * 0.731f + world.at(2, 3) * 1.379f), 97.0f);
+    const bool windows = glows && mat.window_cells.x > 0 && mat.window_cells.y > 0;
+    gl_.Uniform4f(lit_.uniform("u_windows"), windows ? mat.window_cells.x : 0,
+                  windows ? mat.window_cells.y : 0, std::clamp(mat.lit_windows, 0.0f, 1.0f), seed);
 }
 
 void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {

@@ -124,6 +124,8 @@ class Renderer {
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
     void bake_sky(const SkyParams& sky);
     void set_local_lights(const DrawList& list, const CameraPass& pass);
+    // The glow map and window lighting of a material, for the lit program.
+    void set_material_glow(const SurfaceMaterial& material, const Mat4& world);
     void draw_drops(const ScreenDrops& drops, int viewport_w, int viewport_h);
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);

@@ -129,6 +129,8 @@ const char* const kLitFragment = TG_FOG_GLSL R"(
 uniform vec4 u_color;
 uniform sampler2D u_texture;
 uniform vec3 u_emission;
+uniform sampler2D u_glow_map;
+uniform vec4 u_windows;  // windows across and up a repeat (0: not windows), share lit, seed
 uniform vec3 u_reflection;
 uniform vec3 u_sky_horizon;
 uniform float u_unlit;
@@ -159,6 +161,30 @@ float light_visibility(float ndl) {
     return mix(1.0, lit, u_shadow_strength);
 }
 
+// A shining ground is wet: a sharp, bright highlight of the light, and the sky mirrored most
+// in its darker hollows (puddles). Paint shines too, but only ground faces up.
+float wetness(vec3 n) {
+    return max(u_reflection.r, max(u_reflection.g, u_reflection.b)) * smoothstep(0.85, 0.97, n.y);
+}
+float wet_highlight(float h, float ndl, float wet) {
+    if (wet <= 0.0) return 0.0;
+    float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8, h32 = h16 * h16;
+    return h32 * h32 * h32 * ndl * 3.0 * wet;  // a power of 96, by squaring
+}
+
+// The emission where the glow map shows it; as windows, each lit or dark by its own chance.
+vec3 glow() {
+    if (u_emission == vec3(0.0)) return vec3(0.0);
+    vec3 g = u_emission * texture(u_glow_map, vec2(v_uv.x, 1.0 - v_uv.y)).rgb;
+    if (u_windows.x > 0.0) {
+        vec2 cell = floor(v_uv * u_windows.xy);
+        float h = fract(sin(dot(cell, vec2(12.9898, 78.233)) + u_windows.w * 43.17) * 43758.5453);
+        if (h >= u_windows.z) return vec3(0.0);
+        g *= 0.7 + 0.3 * fract(h * 13.7);  // lamps of their own brightness
+    }
+    return g;
+}
+
 void main() {
     vec4 tex = texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
     vec3 paint = mix(vec3(1.0), u_color.rgb, v_color.a);
@@ -178,6 +204,9 @@ void main() {
         float h = max(dot(n, half_way), 0.0);
         float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8 * h8 * h8;
         float spec = h32 * h8 * ndl * 0.25;
+        float wet = wetness(n);
+        float puddle = wet * (1.0 - smoothstep(0.15, 0.45, dot(tex.rgb, vec3(0.33))));
+        spec += wet_highlight(h, ndl, wet);
         vec3 local_light = vec3(0.0);
         for (int i = 0; i < 8; ++i) {
             if (i >= u_local_count) break;
@@ -199,9 +228,10 @@ void main() {
                 u_light_color * spec * visible;
         // Glossy paint mirrors the sky, most at grazing angles.
         float facing = 1.0 - max(dot(n, to_eye), 0.0);
-        color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing);
+        color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing) *
+                 (1.0 + 2.0 * puddle);
     }
-    color += u_emission;
+    color += glow();
     frag_color = vec4(apply_fog(color, v_world), alpha);
 }
 )";
