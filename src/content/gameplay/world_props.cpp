@@ -108,6 +108,18 @@ std::vector<Ref<Object>> block_loop(World& world, Object& walk, const CityLayout
     return corners;
 }
 
+// Makes `mover` walk the loop of `corners` at `speed`, animated as it goes.
+AIMovement& walk_round(Object& mover, float speed, const std::vector<Ref<Object>>& corners) {
+    auto& animator = mover.add_component<Animator>();
+    auto& ai = mover.add_component<AIMovement>();
+    ai.MainMovingObject = &mover;
+    ai.movementType = Movement::Walking;
+    ai.animator = &animator;
+    ai.speed = speed;
+    ai.waypoints = corners;
+    return ai;
+}
+
 // Someone walking round the sidewalk of one block, from corner `start` of the loop on.
 void build_block_walker(World& world, Object& parent, const CityLayout& city, Crossing corner,
                         int start, const MaterialPtr& clothes) {
@@ -122,13 +134,7 @@ void build_block_walker(World& world, Object& parent, const CityLayout& city, Cr
     body.set_model("pedestrian", Bounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}});
     body.set_material(clothes);
     add_walk_cycle(person, {Ref<MeshRenderer>(body)});
-    auto& animator = person.add_component<Animator>();
-    auto& ai = person.add_component<AIMovement>();
-    ai.MainMovingObject = &person;
-    ai.movementType = Movement::Walking;
-    ai.animator = &animator;
-    ai.speed = kPersonWalkSpeed;
-    ai.waypoints = corners;
+    AIMovement& ai = walk_round(person, kPersonWalkSpeed, corners);
     // Heads for the corner ahead first, then on round the loop.
     std::rotate(ai.waypoints.begin(), ai.waypoints.begin() + (start + 1) % 4, ai.waypoints.end());
 }
@@ -149,13 +155,7 @@ void build_dog(World& world, Object& parent, const CityLayout& city, Crossing co
             shape(world, dog, "Leg", PrimitiveKind::Box, {x, 0.14f, z}, {0.08f, 0.28f, 0.08f},
                   looks.dog)
                 .set_cast_shadows(false);
-    auto& animator = dog.add_component<Animator>();
-    auto& ai = dog.add_component<AIMovement>();
-    ai.MainMovingObject = &dog;
-    ai.movementType = Movement::Walking;
-    ai.animator = &animator;
-    ai.speed = kDogSpeed;
-    ai.waypoints = corners;
+    walk_round(dog, kDogSpeed, corners);
 }
 
 // A hand cart pushed along one sidewalk to its end; its wheels turn as it rolls, the far one
