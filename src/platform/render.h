@@ -413,7 +413,6 @@ class RenderSystem : public System {
     template <typename T>
     static std::vector<T*> live(std::vector<Ref<T>>& list);
 
-    World& world_;
     RenderSettings settings_;
     Vec2 screen_size_ = kHeadlessScreen;
     mutable std::vector<Ref<Camera>> cameras_;

@@ -252,7 +252,8 @@ T* World::system() const {
     // The exact type first: systems are looked up every frame, and comparing type ids costs
     // a fraction of a cast. A base class is still found by the cast.
     for (const auto& s : systems_) {
-        if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+        const auto& installed = *s;
+        if (typeid(installed) == typeid(T)) return static_cast<T*>(s.get());
     }
     for (const auto& s : systems_) {
         if (auto* t = dynamic_cast<T*>(s.get())) return t;

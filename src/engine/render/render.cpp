@@ -362,7 +362,7 @@ RenderSystem& RenderSystem::of(World& world) {
 }
 
 RenderSystem::RenderSystem(World& world)
-    : world_(world), random_(static_cast<std::mt19937::result_type>(world.seed())) {}
+    : random_(static_cast<std::mt19937::result_type>(world.seed())) {}
 
 void RenderSystem::set_screen_size(Vec2 size) {
     if (finite_positive(size.x) && finite_positive(size.y)) screen_size_ = size;
