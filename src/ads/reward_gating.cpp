@@ -90,10 +90,10 @@ void with_facade(F&& call) {
 }  // namespace
 
 void Testingads::start() {
-    start_routine(ShowTestModeLabel(), "ShowTestModeLabel");
+    start_routine(show_test_mode_label(), "show_test_mode_label");
 }
 
-Routine Testingads::ShowTestModeLabel() {
+Routine Testingads::show_test_mode_label() {
     co_await seconds(2);
     AdsController* facade = AdsController::Instance.get();
     if (Text* label = adstext.get()) {

@@ -68,7 +68,7 @@ class Testingads : public Component {
     void start() override;
 
   private:
-    Routine ShowTestModeLabel();
+    Routine show_test_mode_label();
 };
 
 }  // namespace tg

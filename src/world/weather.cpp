@@ -28,14 +28,14 @@ void WeatherController::awake() {
 
 // On smaller devices: fewer drops, no shadows from the sun, no lightning flashes.
 void WeatherController::on_enable() {
-    TrimToMemoryTier();
+    trim_to_memory_tier();
 }
 
 void WeatherController::on_disable() {
     RevertWeather();
 }
 
-void WeatherController::TrimToMemoryTier() {
+void WeatherController::trim_to_memory_tier() {
     const MemoryTier tier = MemoryTier::current();
     int ceiling = 0;
     if (tier.under6) {
@@ -54,37 +54,37 @@ void WeatherController::TrimToMemoryTier() {
 }
 
 Routine WeatherController::StartWeather() {
-    CaptureDayLook();
+    capture_day_look();
     PlaySound("Day");
     co_await seconds(kDaySeconds);
     StartTransition();
 }
 
-void WeatherController::CaptureDayLook() {
+void WeatherController::capture_day_look() {
     defaultExposureValue = kDayExposure;
     if (skyBox) skyBox->set_float("_Exposure", kDayExposure);
     day_light_captured_ = false;
-    CaptureDayLightColor();
+    capture_day_light_color();
 }
 
 void WeatherController::StartTransition() {
     start_routine(RainStart(kRampUpDelay, kFirstRainCount), "RainStart");
     DirectionalLightsController(true);
     AdjustSkybox(true);
-    FadeMaterials(true);
+    fade_materials(true);
 }
 
 void WeatherController::RevertTransition() {
     start_routine(StopRain(kRampUpDelay, maxRainParticle), "StopRain");
     DirectionalLightsController(false);
     AdjustSkybox(false);
-    FadeMaterials(false);
+    fade_materials(false);
 }
 
 Routine WeatherController::RainStart(int delay, int numbOfParticles) {
     co_await seconds(delay);
     if (ParticleSystem* rain = RainParticles.get()) {
-        SetRainCount(numbOfParticles);
+        set_rain_count(numbOfParticles);
         if (!rain->is_playing()) {
             rain->play();
             PlaySound("Rain");
@@ -98,7 +98,7 @@ Routine WeatherController::RainStart(int delay, int numbOfParticles) {
             RenderSettings::of(world()).fog_density = kStormFogDensity;
         }
         stopThunderFlash = false;
-        RestartThunderFlash();
+        restart_thunder_flash();
         co_await seconds(kStormSeconds);
         RevertTransition();
     } else {
@@ -116,7 +116,7 @@ Routine WeatherController::StopRain(int delay, int numbOfParticles) {
         RenderSettings::of(world()).fog_density = kAfterStormFogDensity;
     }
     stopThunderFlash = true;
-    SetRainCount(numbOfParticles);
+    set_rain_count(numbOfParticles);
     if (numbOfParticles > 0) {
         const int next = std::max(0, numbOfParticles - kRainStep);
         start_routine(StopRain(kRampDownDelay, next), "StopRain");
@@ -140,10 +140,10 @@ Routine WeatherController::ThunderFlash() {
     }
     if (Light* l = directionalLightForThunder.get()) l->set_intensity(0);
     co_await seconds(kFlashPauseSeconds);
-    if (!stopThunderFlash) RestartThunderFlash();
+    if (!stopThunderFlash) restart_thunder_flash();
 }
 
-void WeatherController::RestartThunderFlash() {
+void WeatherController::restart_thunder_flash() {
     if (thunderFlash) stop_routine(thunderFlash);
     thunderFlash = start_routine(ThunderFlash(), "ThunderFlash");
 }
@@ -170,7 +170,7 @@ void WeatherController::DirectionalLightsController(bool start) {
     }
 }
 
-void WeatherController::FadeMaterials(bool toRain) {
+void WeatherController::fade_materials(bool toRain) {
     for (const EnvironmentMaterials& entry : environmentMaterials) {
         if (!entry.material) continue;
         const Color to = (toRain ? entry.targetColor : entry.defaultMatColor).to_color();
@@ -187,7 +187,7 @@ void WeatherController::RevertWeather() {
     fades_.clear();
     defaultExposureValue = kDayExposure;
     if (skyBox) skyBox->set_float("_Exposure", kDayExposure);
-    CaptureDayLightColor();
+    capture_day_light_color();
     for (const EnvironmentMaterials& entry : environmentMaterials)
         if (entry.material) entry.material->color = entry.defaultMatColor.to_color();
     for (const Ref<Light>& light : directionalLights)
@@ -200,7 +200,7 @@ void WeatherController::AssignColorsToDefault() {
             entry.defaultMatColor = Color32::from_color(entry.material->get_color("_Color"));
 }
 
-void WeatherController::CaptureDayLightColor() {
+void WeatherController::capture_day_light_color() {
     if (day_light_captured_ || directionalLights.empty()) return;
     if (Light* sun = directionalLights[0].get()) {
         defaultLightColor = Color32::from_color(sun->color());
@@ -213,7 +213,7 @@ void WeatherController::Track(Tween fade) {
     fades_.push_back(std::move(fade));
 }
 
-void WeatherController::SetRainCount(int count) {
+void WeatherController::set_rain_count(int count) {
     ParticleSystem* rain = RainParticles.get();
     if (!rain) return;
     rain->set_max_particles(count);

@@ -86,7 +86,7 @@ class WeatherController : public Component {
     void AssignColorsToDefault();
     // Takes the day's look from the scene as it is now (the sun's colour, the sky's exposure);
     // the cycle's day phase does this, and so does a scene that starts the cycle at its rain.
-    void CaptureDayLook();
+    void capture_day_look();
 
   protected:
     void awake() override;
@@ -94,12 +94,12 @@ class WeatherController : public Component {
     void on_disable() override;
 
   private:
-    void TrimToMemoryTier();
-    void SetRainCount(int count);
-    void RestartThunderFlash();
-    void FadeMaterials(bool toRain);
+    void trim_to_memory_tier();
+    void set_rain_count(int count);
+    void restart_thunder_flash();
+    void fade_materials(bool toRain);
     void PlaySound(const char* name);
-    void CaptureDayLightColor();  // once per cycle: the storm must not become the day
+    void capture_day_light_color();  // once per cycle: the storm must not become the day
     void Track(Tween fade);
 
     std::vector<Tween> fades_;  // running fades, ended when the weather is switched off

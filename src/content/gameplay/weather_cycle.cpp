@@ -66,7 +66,7 @@ void RainWeatherCycle::update() {
     WeatherController* controller = weather.get();
     if (!controller) return;
     started_ = true;
-    controller->CaptureDayLook();
+    controller->capture_day_look();
     controller->StartTransition();
 }
 
