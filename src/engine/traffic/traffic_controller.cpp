@@ -482,14 +482,19 @@ void TrafficController::drive(TrafficCar& car, float dt) {
 
     // Cars ahead along its way: on its lane, in the junction, on the lane after. Only the
     // nearest wins, so the order they are looked at in does not matter.
+    const float aligned_lateral = 2 * half_width + 0.6f;
+    const float across_lateral = half_width + half_length + 0.3f;
+    const traffic::GroundBox way_box = r.way.reach_box(pos, s.look_ahead);
+    const float widest = std::max(aligned_lateral, across_lateral);
     impl_->for_each_near(pos, [&](const Impl::CarView& view) {
         TrafficCar* other = view.car;
         if (other == &car) return;
         const Vec3 op = view.position;
+        if (!way_box.within(op, widest + 0.01f)) return;  // nowhere near its way
         if (distance(flat(op), flat(pos)) > s.look_ahead + s.car_size.z) return;
         const Vec3 of = view.forward;
         const bool aligned = std::abs(dot(of, forward)) > 0.7f;
-        const float lateral = aligned ? 2 * half_width + 0.6f : half_width + half_length + 0.3f;
+        const float lateral = aligned ? aligned_lateral : across_lateral;
         if (auto d = r.way.distance_to(pos, op, lateral, s.look_ahead)) {
             const float leader = std::max(0.0f, other->speed_ * dot(of, forward));
             brake_for(*d - 2 * half_length, leader, s.stop_gap + s.time_gap * leader);
