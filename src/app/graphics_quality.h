@@ -12,4 +12,9 @@ inline constexpr float kMediumDrawDistance = 450;  // metres
 
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list);
 
+// The level to draw at: the player's choice once made; before that high, or low where the
+// screen is drawn in software (a browser on a machine without graphics hardware), which fills
+// high's shadows and mirrors too slowly to keep the game playable.
+GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software);
+
 }  // namespace tg::app

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/browser_loop.h"
 #include "app/graphics_quality.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"
@@ -138,8 +139,10 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    self->frontend_->set_draw_filter(
-        [w](gl::DrawList& list) { apply_graphics_level(stored_graphics_level(w->prefs()), list); });
+    const bool software = page_draws_in_software();
+    self->frontend_->set_draw_filter([w, software](gl::DrawList& list) {
+        apply_graphics_level(graphics_level_to_draw(w->prefs(), software), list);
+    });
     return mode;
 }
 
