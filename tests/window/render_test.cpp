@@ -198,6 +198,31 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
     EXPECT_GT(centre.brightness(), 0.3) << "the lamp in view lights the ground under it";
 }
 
+// A mesh is given only the lamps that reach it, judged by its bounds in the world: a lamp
+// near the edge of a wide ground, far from the ground's middle, still lights it there.
+TEST(Render, LampNearTheEdgeOfAWideGroundLightsIt) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
+    list.meshes.pop_back();  // the plane alone, 100 m across
+    list.meshes[0].world = Mat4::scaling({10, 1, 10});
+    list.meshes[0].material.color = Color::white();
+    list.environment.ambient_intensity = 0;
+    list.environment.light.intensity = 0;
+    CameraView& camera = list.cameras[0];
+    camera.position = {40, 12, 40};
+    camera.rotation = Quat::euler(90, 0, 0);  // straight down
+    camera.clear = CameraClear::solid_color;
+    LocalLight lamp;
+    lamp.position = {40, 3, 40};
+    lamp.range = 8;
+    lamp.intensity = 2;
+    list.local_lights.push_back(lamp);
+    window->draw(list);
+    Image image = window->capture();
+    auto centre = mean_colour(image, image.width / 2 - 5, image.height / 2 - 5, 10, 10);
+    EXPECT_GT(centre.brightness(), 0.3);
+}
+
 TEST(Render, RaindropsCoverPartOfTheViewByTheirAmount) {
     TG_REQUIRE_WINDOW(window);
     auto wet_pixels = [&](float amount) {
