@@ -18,9 +18,11 @@ bool is_mirror(const gl::CameraView& camera) {
 
 }  // namespace
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list) {
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {
     if (level == GraphicsLevel::High) return;
-    const float distance = level == GraphicsLevel::Low ? kLowDrawDistance : kMediumDrawDistance;
+    const bool low = level == GraphicsLevel::Low;
+    if (software_renderer) list.view_scale = low ? kLowViewScale : kMediumViewScale;
+    const float distance = low ? kLowDrawDistance : kMediumDrawDistance;
     for (gl::CameraView& camera : list.cameras)
         if (!looks_down(camera)) camera.far_clip = std::min(camera.far_clip, distance);
     if (level != GraphicsLevel::Low) return;

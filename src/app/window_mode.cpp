@@ -138,8 +138,10 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    self->frontend_->set_draw_filter(
-        [w](gl::DrawList& list) { apply_graphics_level(stored_graphics_level(w->prefs()), list); });
+    const bool software = self->frontend_->window().context().software();
+    self->frontend_->set_draw_filter([w, software](gl::DrawList& list) {
+        apply_graphics_level(stored_graphics_level(w->prefs()), list, software);
+    });
     return mode;
 }
 
