@@ -31,9 +31,11 @@ void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
     std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
 }
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list) {
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {
     if (level == GraphicsLevel::High) return;
-    const float distance = level == GraphicsLevel::Low ? kLowDrawDistance : kMediumDrawDistance;
+    const bool low = level == GraphicsLevel::Low;
+    if (software_renderer) list.view_scale = low ? kLowViewScale : kMediumViewScale;
+    const float distance = low ? kLowDrawDistance : kMediumDrawDistance;
     for (gl::CameraView& camera : list.cameras)
         if (!looks_down(camera)) camera.far_clip = std::min(camera.far_clip, distance);
     if (level != GraphicsLevel::Low) return;

@@ -89,5 +89,26 @@ TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
     }
 }
 
+// Only a software renderer, where every pixel costs the processor, draws a smaller 3D view.
+TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
+    struct Case {
+        GraphicsLevel level;
+        bool software;
+        float scale;
+    };
+    const Case cases[] = {
+        {GraphicsLevel::Low, true, kLowViewScale},
+        {GraphicsLevel::Medium, true, kMediumViewScale},
+        {GraphicsLevel::High, true, 1},
+        {GraphicsLevel::Low, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        apply_graphics_level(c.level, list, c.software);
+        EXPECT_EQ(list.view_scale, c.scale);
+    }
+}
+
 }  // namespace
 }  // namespace tg::app

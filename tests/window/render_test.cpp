@@ -469,6 +469,37 @@ TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
     EXPECT_NEAR(bottom.b, 0.5, 0.05);
 }
 
+// A smaller 3D view is stretched over the whole window, upright, under a UI drawn sharp at
+// the window's own resolution.
+TEST(Render, SmallerViewFillsTheWindowUnderASharpUi) {
+    TG_REQUIRE_WINDOW(window);
+    auto draw = [&](float scale) {
+        DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+        list.view_scale = scale;
+        UiQuad line;
+        line.rect = {10, 0, 1, static_cast<float>(window->height())};  // one pixel wide
+        line.color = {1, 0, 1, 1};
+        list.ui.push_back(line);
+        window->draw(list);
+        return window->capture();
+    };
+    const Image full = draw(1);
+    const Image half = draw(0.5f);
+    keep_picture(*window, "smaller_view");
+    const int w = half.width, h = half.height;
+    auto sky = mean_colour(half, 0, 0, w, h / 10);
+    auto box = mean_colour(half, w / 2 - 8, h / 2 - 4, 16, 16);
+    auto ground = mean_colour(half, 20, h - h / 10, w - 20, h / 10);
+    EXPECT_GT(sky.b, sky.r) << "the sky at the top";
+    EXPECT_GT(box.r, 2 * box.g) << "the box in the middle";
+    EXPECT_GT(ground.g, ground.r) << "the ground at the bottom";
+    EXPECT_NEAR(box.r, mean_colour(full, w / 2 - 8, h / 2 - 4, 16, 16).r, 0.1);
+    for (const Image* image : {&full, &half}) {
+        EXPECT_LT(mean_colour(*image, 10, h / 2, 1, 1).g, 0.05) << "the line is drawn";
+        EXPECT_GT(mean_colour(*image, 11, h / 2, 1, 1).g, 0.3) << "one pixel wide";
+    }
+}
+
 TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {
     TG_REQUIRE_WINDOW(window);
     struct Case {

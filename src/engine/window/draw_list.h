@@ -214,6 +214,9 @@ struct DrawList {
     std::vector<ParticleBatch> particles;
     std::vector<UiItem> ui;               // over everything, in the window
     Color screen_flash = Color::clear();  // added over the 3D view (lightning)
+    // The window's 3D view is drawn at this share of the window's width and height, then
+    // stretched to fill it (a graphics-quality choice); the UI is always drawn sharp.
+    float view_scale = 1;
 
     void clear() {
         cameras.clear();
@@ -223,6 +226,7 @@ struct DrawList {
         particles.clear();
         ui.clear();
         screen_flash = Color::clear();
+        view_scale = 1;
     }
 };
 
