@@ -26,6 +26,11 @@ GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software)
     return stored_graphics_level(prefs);
 }
 
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
+    if (frame % 2 == 0) return;
+    std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
+}
+
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list) {
     if (level == GraphicsLevel::High) return;
     const float distance = level == GraphicsLevel::Low ? kLowDrawDistance : kMediumDrawDistance;

@@ -142,6 +142,7 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     const bool software = page_draws_in_software();
     self->frontend_->set_draw_filter([w, software](gl::DrawList& list) {
         apply_graphics_level(graphics_level_to_draw(w->prefs(), software), list);
+        if (software) thin_picture_cameras(list, w->time().frame_count());
     });
     return mode;
 }

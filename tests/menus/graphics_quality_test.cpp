@@ -78,5 +78,16 @@ TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
     }
 }
 
+TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
+    for (std::int64_t frame : {10, 11}) {
+        SCOPED_TRACE(frame);
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        thin_picture_cameras(list, frame);
+        const bool drawn = frame % 2 == 0;
+        ASSERT_EQ(list.cameras.size(), drawn ? 3u : 1u);
+        EXPECT_EQ(list.cameras.front().target, 0u) << "the screen is drawn every frame";
+    }
+}
+
 }  // namespace
 }  // namespace tg::app

@@ -169,7 +169,8 @@ void MinimapCameraSwitch::on_disable() {
 
 void MinimapLayerKeeper::late_update() {
     const std::uint32_t map_only = 1u << kMinimapLayer;
-    for (Camera* camera : RenderSystem::of(world()).cameras()) {
+    RenderSystem::of(world()).cameras(cameras_);
+    for (Camera* camera : cameras_) {
         if (!camera->get_component<MinimapLayerKeeper>() && (camera->culling_mask() & map_only))
             camera->set_culling_mask(camera->culling_mask() & ~map_only);
     }

@@ -39,6 +39,9 @@ class MinimapCameraSwitch : public Component {
 class MinimapLayerKeeper : public Component {
   protected:
     void late_update() override;
+
+  private:
+    std::vector<Camera*> cameras_;  // kept for its room
 };
 
 // Keeps a map icon over the player's truck, turned the way it heads.
