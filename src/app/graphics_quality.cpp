@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/prefs.h"
+
 namespace tg::app {
 
 namespace {
@@ -17,6 +19,17 @@ bool is_mirror(const gl::CameraView& camera) {
 }
 
 }  // namespace
+
+GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software) {
+    const bool chosen = prefs.has_key("Graphics") || prefs.has_key("GameGraphics");
+    if (!chosen && drawn_in_software) return GraphicsLevel::Low;
+    return stored_graphics_level(prefs);
+}
+
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
+    if (frame % 2 == 0) return;
+    std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
+}
 
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {
     if (level == GraphicsLevel::High) return;

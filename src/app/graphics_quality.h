@@ -17,4 +17,13 @@ inline constexpr float kMediumViewScale = 0.75f;
 
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer = false);
 
+// The level to draw at: the player's choice once made; before that high, or low where the
+// screen is drawn in software (a browser on a machine without graphics hardware), which fills
+// high's shadows and mirrors too slowly to keep the game playable.
+GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software);
+
+// Drawn in software, the pictures cameras draw into a texture (the minimap) are drawn every
+// other frame; in between the texture shows the last one.
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame);
+
 }  // namespace tg::app

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/browser_loop.h"
 #include "app/graphics_quality.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"
@@ -138,9 +139,11 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    const bool software = self->frontend_->window().context().software();
-    self->frontend_->set_draw_filter([w, software](gl::DrawList& list) {
-        apply_graphics_level(stored_graphics_level(w->prefs()), list, software);
+    const bool software = page_draws_in_software();
+    const bool software_renderer = self->frontend_->window().context().software();
+    self->frontend_->set_draw_filter([w, software, software_renderer](gl::DrawList& list) {
+        apply_graphics_level(graphics_level_to_draw(w->prefs(), software), list, software_renderer);
+        if (software) thin_picture_cameras(list, w->time().frame_count());
     });
     return mode;
 }

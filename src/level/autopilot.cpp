@@ -257,7 +257,7 @@ void Autopilot::reserve_crossing(const std::vector<Vec3>& line,
     // Standing still for long, the truck waits for something else: let the others go.
     if (!traffic || to_crossing_ > kReserveFrom || standing_ > kReleaseAfterStanding) return;
     const Vec3 way_in = point_at(line, std::max(entry, 0.0f)).direction;
-    cars_ = traffic->cars();
+    traffic->cars(cars_);
     for (TrafficCar* car : cars_) {
         Vec3 offset = flat(car->transform().position() - *next);
         if (offset.length() > kWatchRadius) continue;

@@ -71,5 +71,44 @@ TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
     }
 }
 
+// Drawn in software (a browser with no graphics hardware), a player who has chosen nothing
+// gets low; a choice, made on either settings screen, is kept there too.
+TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
+    struct Case {
+        const char* key;  // what a settings screen stored, if anything
+        const char* text;
+        std::int32_t index;
+        bool software;
+        GraphicsLevel drawn;
+    };
+    const Case cases[] = {
+        {nullptr, "", 0, false, GraphicsLevel::High},
+        {nullptr, "", 0, true, GraphicsLevel::Low},
+        {"Graphics", "High", 0, true, GraphicsLevel::High},
+        {"Graphics", "Medium", 0, true, GraphicsLevel::Medium},
+        {"GameGraphics", "", 2, true, GraphicsLevel::High},
+        {"Graphics", "Low", 0, false, GraphicsLevel::Low},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key ? c.key : "nothing") + (c.software ? " software" : ""));
+        World world;
+        install_engine(world);
+        if (c.key && *c.text) world.prefs().set_string(c.key, c.text);
+        if (c.key && !*c.text) world.prefs().set_int(c.key, c.index);
+        EXPECT_EQ(graphics_level_to_draw(world.prefs(), c.software), c.drawn);
+    }
+}
+
+TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
+    for (std::int64_t frame : {10, 11}) {
+        SCOPED_TRACE(frame);
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        thin_picture_cameras(list, frame);
+        const bool drawn = frame % 2 == 0;
+        ASSERT_EQ(list.cameras.size(), drawn ? 3u : 1u);
+        EXPECT_EQ(list.cameras.front().target, 0u) << "the screen is drawn every frame";
+    }
+}
+
 }  // namespace
 }  // namespace tg::app

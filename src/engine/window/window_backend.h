@@ -56,7 +56,7 @@ enum class WindowEventType {
     controller_removed,
     controller_button_down,  // `control` is the button's name ("a", "start", "dpleft")
     controller_button_up,
-    controller_axis,  // `control` ("leftx", "triggerright"), `value` in -1..1
+    controller_axis,  // `control` ("leftx", "righttrigger"), `value` in -1..1
 };
 
 struct WindowEvent {
