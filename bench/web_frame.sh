@@ -4,7 +4,9 @@
 # (33.3 ms). The page weight is what a player downloads: the WebAssembly, the data and the
 # script, as served and gzip-compressed.
 #   scripts/web --build-only && bench/web_frame.sh [RUNS (3)]
-# RUNS page sessions each measure three 5 s windows per scene; the figure is the median.
+# RUNS page sessions each measure three 5 s windows per scene; the figure is the median. Where
+# chromium draws in software the page shrinks its drawing buffer; PAGE_QUERY=drawing-buffer=full
+# keeps every pixel, to compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -24,8 +26,11 @@ printf 'web page total      %7d KB (gzip %7d KB)\n' $((total / 1024)) $((total_g
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for ((i = 1; i <= runs; ++i)); do node web/bench_frames.mjs | tee -a "$log"; done
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for scene in "main menu" "level 0 driving"; do
-  grep "web frame $scene:" "$log" | sed -E 's/.*median ([0-9.]+) ms.*/\1/' | sort -n |
-    awk -v s="$scene" '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-      printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx)\n", s, NR, m, 1000 / m, m / 33.3 }'
+  frame=$(grep "web frame $scene:" "$log" | sed -E 's/.*median ([0-9.]+) ms.*/\1/' | median_of)
+  work=$(grep "web frame $scene:" "$log" | sed -E 's/.*game work ([0-9.]+) ms.*/\1/' | median_of)
+  awk -v s="$scene" -v m="$frame" -v w="$work" -v n="$runs" 'BEGIN {
+    printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx); game work %.1f ms\n",
+      s, n, m, 1000 / m, m / 33.3, w }'
 done

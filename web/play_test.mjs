@@ -1,12 +1,13 @@
 // The game in headless chromium, as a new player: taps through the first run to the main
 // menu, earns coins from the rewarded test ad, goes through the garage into level 0, drives
-// with the keys, and checks that the picture is not blank and that the coins and progress are
+// with the keys, two fingers and a game controller, and checks that the picture is not blank and that the coins and progress are
 // there again after a reload. Screenshots go to $TRUCKGAME_WEB_SHOTS (default build/web-shots).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { firstRunToMainMenu, garageToLevel } from './flows.mjs';
 import { openGame, root, startBrowser, startServer } from './harness.mjs';
+import { addTestPad, movePadAxis, padLayout, plugInPad, pressPadButton } from './test_pad.mjs';
 
 const shots = process.env.TRUCKGAME_WEB_SHOTS || path.join(root, 'build', 'web-shots');
 fs.mkdirSync(shots, { recursive: true });
@@ -75,10 +76,30 @@ async function driveWithTwoFingers(game) {
   assert.ok(truck.steering > 0.1, `the turned wheel steers right (${truck.steering})`);
 }
 
+// A controller plugged in during the level: its stick steers and its right trigger is the gas.
+async function driveWithPad(game) {
+  await plugInPad(game.page);
+  await movePadAxis(game.page, padLayout.leftX, 1);
+  await pressPadButton(game.page, padLayout.rightTrigger, 1);
+  let truck = {};
+  await game.waitFor('the pad to drive', async () => {
+    truck = await game.probe('truck');
+    return truck.throttle > 0.5 && truck.steering > 0.1;
+  }, 10).catch((error) => {
+    throw new Error(`stick right and trigger down gave throttle ${truck.throttle}, steering ` +
+      `${truck.steering}\n${error.message}`);
+  });
+  await shot(game, '06_gamepad.png');
+  await movePadAxis(game.page, padLayout.leftX, 0);
+  await pressPadButton(game.page, padLayout.rightTrigger, 0);
+  await game.waitFor('the pad to let go', async () => (await game.probe('truck')).throttle < 0.5, 10);
+}
+
 async function main() {
   const server = await startServer();
   const browser = await startBrowser();
   try {
+    await addTestPad(browser.context);
     let game = await openGame(browser.context, server.url);
     await firstRunToMainMenu(game, (name) => shot(game, name));
     assert.equal(await pref(game, 'Score'), 100, 'a new player starts with 100 coins');
@@ -88,6 +109,7 @@ async function main() {
     await garageToLevel(game, (name) => shot(game, name));
     const moved = await driveWithKeys(game);
     await driveWithTwoFingers(game);
+    await driveWithPad(game);
     const colours = await game.canvasColours();
     assert.ok(colours > 200, `the level shows a picture (${colours} colours)`);
 
@@ -105,7 +127,7 @@ async function main() {
     }
     await game.closeAds(40);
     await game.waitActive('PrivacyPolicyPanel', 40);
-    await shot(game, '06_after_reload.png');
+    await shot(game, '07_after_reload.png');
 
     // A second tab on the same save is refused, as a second running game is.
     const second = await browser.context.newPage();
@@ -113,7 +135,7 @@ async function main() {
     await second.waitForSelector('#message:not(.hidden)', { timeout: 60000 });
     const refusal = await second.textContent('#message-text');
     assert.match(refusal, /already in use by another running copy of the game/);
-    await second.screenshot({ path: path.join(shots, '07_second_tab.png') });
+    await second.screenshot({ path: path.join(shots, '08_second_tab.png') });
     await second.close();
 
     console.log(`web: 1 passed, 0 failed (drove ${moved.toFixed(1)} m; screenshots in ${shots})`);

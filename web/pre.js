@@ -1,6 +1,7 @@
 // The page's part of starting the game (linked in front of the game's own script): the save
 // lives in the page's persistent storage (IndexedDB) under /save, each completed write of it
-// is copied out there at once, and one tab at a time may hold it.
+// is copied out there at once, and one tab at a time may hold it. Where the browser draws
+// WebGL in software, the game draws fewer pixels than the page shows.
 Module.arguments = Module.arguments || ['--window', '--data-dir', '/save'];
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
@@ -57,3 +58,39 @@ function truckgameTakeSaveLock(done) {
   addEventListener('pagehide', function () { localStorage.removeItem(name); });
   done(true);
 }
+
+// The name of the WebGL renderer when it is a software one (SwiftShader, llvmpipe, …), else ''.
+// Asked of a throwaway context before the game makes its own.
+function truckgameSoftwareRenderer() {
+  try {
+    var gl = document.createElement('canvas').getContext('webgl2');
+    if (!gl) return '';
+    var info = gl.getExtension('WEBGL_debug_renderer_info');
+    var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
+    var lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name) ? name : '';
+  } catch (e) {
+    return '';
+  }
+}
+
+// A software renderer fills pixels slowly: its drawing buffer holds at most this many, however
+// large the page; the canvas is stretched over the page. "?drawing-buffer=full" in the page's
+// address turns that off (to compare).
+Module.softwareRenderer = truckgameSoftwareRenderer();
+(function () {
+  var budget = 640 * 360;
+  var full = /(?:^|[?&])drawing-buffer=full(?:&|$)/.test(location.search);
+  Module.drawingBufferScale = 1;
+  if (!Module.softwareRenderer || full) return;
+  var refresh = function () {
+    var canvas = Module.canvas;
+    var ratio = devicePixelRatio || 1;
+    var pixels = Math.max(1, canvas.clientWidth * canvas.clientHeight * ratio * ratio);
+    Module.drawingBufferScale = Math.min(1, Math.sqrt(budget / pixels));
+  };
+  refresh();
+  // Before SDL's own resize handler (registered later) asks for the ratio.
+  addEventListener('resize', refresh);
+})();

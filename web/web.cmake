@@ -65,8 +65,10 @@ function(truckgame_web_page)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/sdl_library_funcs.json
     --preload-file ${CMAKE_SOURCE_DIR}/data@/data
     --shell-file ${web}/shell.html
-    --pre-js ${web}/pre.js)
+    --pre-js ${web}/pre.js
+    --js-library ${web}/drawing_buffer.js)
   set_property(TARGET truckgame APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/pre.js
+                                                    ${web}/drawing_buffer.js
                                                     ${web}/page.css ${web}/page.js)
   # The page's other files beside it.
   add_custom_command(TARGET truckgame POST_BUILD

@@ -2,9 +2,9 @@
 
   blender -b --factory-startup -P props.py -- OUT_DIR
 
-tree, bench, bin, sign (a one-way sign on a post), garage_hall (the menu garage's hall: a
-floor, three walls with a roller door frame, roof trusses and strip lamps; open towards +Z,
-20 m wide, 24 m deep, 8 m high).
+tree, bench, bin, sign (a one-way sign on a post), garage_hall (the menu garage's hall for
+the six trucks: floor with painted bays, three walls with a window band, roof trusses, roof
+lights and workshop things; open towards +Z, 70 m wide, 27 m deep, 9 m high).
 """
 import math
 import os
@@ -68,27 +68,90 @@ def sign(out):
 
 
 def garage_hall(out):
+    """The menu garage's hall for the row of six trucks, 10 m apart: 70 m wide, 27 m deep and
+    9 m high, its origin in the middle of the floor, open towards +Z. The lamps over the bays
+    are the game's own (they glow at night), so the ceiling carries only their rails."""
     kit.clear()
     kit._materials.clear()
-    floor = kit.mat("Concrete", (0.42, 0.43, 0.45), rough=0.7)
-    wall = kit.mat("HallWall", (0.7, 0.72, 0.75), rough=0.8)
-    steel = kit.mat("Steel", (0.3, 0.32, 0.36), rough=0.4, metal=0.8)
-    stripe = kit.mat("Stripe", (0.95, 0.75, 0.1), rough=0.6)
-    lamp = kit.mat("StripLamp", (1.0, 0.98, 0.92), rough=0.2)
-    w, d, h = 20.0, 24.0, 8.0
+    floor = kit.mat("Concrete", (0.36, 0.37, 0.39), rough=0.7)
+    bay = kit.mat("BayFloor", (0.44, 0.46, 0.48), rough=0.5)
+    wall = kit.mat("HallWall", (0.68, 0.7, 0.73), rough=0.8)
+    wall_low = kit.mat("HallWallBase", (0.2, 0.33, 0.5), rough=0.7)
+    steel = kit.mat("Steel", (0.26, 0.28, 0.32), rough=0.4, metal=0.8)
+    stripe = kit.mat("Stripe", (0.93, 0.72, 0.1), rough=0.6)
+    dark = kit.mat("HazardBlack", (0.06, 0.06, 0.07), rough=0.6)
+    roof_light = kit.mat("RoofLight", (0.8, 0.86, 0.92), rough=0.2)
+    red = kit.mat("CabinetRed", (0.62, 0.1, 0.08), rough=0.4, metal=0.3)
+    blue = kit.mat("DrumBlue", (0.1, 0.28, 0.6), rough=0.4, metal=0.3)
+    tyre = kit.mat("Tyre", (0.05, 0.05, 0.06), rough=0.9)
+    wood = kit.mat("Bench", (0.5, 0.34, 0.2), rough=0.8)
+    w, d, h = 70.0, 27.0, 9.0
+    back, front = -d / 2, d / 2
+    bays = [-25 + 10 * i for i in range(6)]
+    bay_z = -3.5  # the trucks stand 2.5 m in front of the floor's middle
     kit.box((0, -0.05, 0), (w, 0.1, d), floor, bevel=0)
-    for x in (-4, 4):  # parking bay lines
-        kit.box((x, 0.005, 0), (0.15, 0.01, d * 0.7), stripe, bevel=0)
-    kit.box((0, h / 2, -d / 2), (w, h, 0.3), wall, bevel=0)
+    for x in bays:
+        kit.box((x, 0.004, bay_z), (9.4, 0.01, 14), bay, bevel=0)
+    for i in range(7):
+        kit.box((-30 + 10 * i, 0.01, bay_z), (0.25, 0.02, 14), stripe, bevel=0)
+    # A walkway along the back wall, marked off in hazard stripes.
+    kit.box((0, 0.01, back + 2.6), (w - 1, 0.02, 0.2), stripe, bevel=0)
+    for i in range(70):
+        kit.box((-34.5 + i, 0.012, back + 2.6), (0.5, 0.02, 0.2), dark, bevel=0)
+
+    # The back wall: a blue base, a band of windows onto the sky between mullions, a top band.
+    kit.box((0, 2.75, back), (w, 5.5, 0.5), wall_low, bevel=0)
+    kit.box((0, 1.0, back + 0.27), (w, 0.25, 0.04), stripe, bevel=0)
+    kit.box((0, 8.4, back), (w, 1.2, 0.5), wall, bevel=0)
+    for i in range(18):
+        kit.box((-34 + 4 * i, 6.65, back), (0.35, 2.3, 0.4), steel, bevel=0)
+    kit.box((0, 5.55, back + 0.3), (w, 0.12, 0.2), steel, bevel=0)  # the sill
+    # Side walls with their columns and the safety band.
     for x in (-w / 2, w / 2):
-        kit.box((x, h / 2, 0), (0.3, h, d), wall, bevel=0)
-        for z in range(-10, 12, 4):
-            kit.box((x * 0.97, h / 2, z), (0.3, h, 0.35), steel, bevel=0)
-    kit.box((0, h + 0.1, 0), (w + 0.4, 0.2, d + 0.4), steel, bevel=0)
-    for z in range(-10, 12, 4):
-        kit.box((0, h - 0.4, z), (w, 0.3, 0.25), steel, bevel=0)
-        kit.box((0, h - 0.7, z), (6, 0.08, 0.3), lamp, bevel=0)
-    kit.box((0, h - 1.0, d / 2), (w, 2.0, 0.3), wall, bevel=0)  # door lintel
+        inward = -1 if x > 0 else 1
+        kit.box((x, h / 2, 0), (0.5, h, d), wall, bevel=0)
+        kit.box((x + inward * 0.27, 1.0, 0), (0.04, 0.25, d), stripe, bevel=0)
+        for z in range(-12, 14, 5):
+            kit.box((x + inward * 0.35, h / 2, z), (0.35, h, 0.4), steel, bevel=0)
+    # The open front: corner columns and the door header.
+    for x in (-w / 2 + 0.6, w / 2 - 0.6):
+        kit.box((x, h / 2, front - 0.3), (1.0, h, 0.6), steel, bevel=0)
+    kit.box((0, h - 0.9, front - 0.3), (w, 1.8, 0.5), wall, bevel=0)
+    # The roof: a deck with a roof light over every bay, trusses between the bays, purlins.
+    kit.box((0, h + 0.15, 0), (w + 0.4, 0.3, d + 0.4), steel, bevel=0)
+    for x in bays:
+        kit.box((x, h - 0.02, bay_z), (3.0, 0.04, 10), roof_light, bevel=0)
+    for i in range(7):
+        x = -30 + 10 * i
+        kit.box((x, h - 0.15, 0), (0.3, 0.3, d), steel, bevel=0)  # top chord
+        kit.box((x, h - 1.3, 0), (0.25, 0.25, d), steel, bevel=0)  # bottom chord
+        for k in range(9):
+            z = back + 1.5 + k * 3
+            tilt = math.atan2(1.15, 3.0) * (1 if k % 2 else -1)
+            web = kit.box((x, h - 0.72, z), (0.12, 0.12, 3.2), steel, bevel=0)
+            web.rotation_euler = (tilt, 0, 0)
+    for z in (back + 4, -4, 4, front - 4):
+        kit.box((0, h - 0.45, z), (w, 0.18, 0.18), steel, bevel=0)
+    for x in bays:  # the rails the game's lamps hang from
+        kit.box((x, h - 0.75, 0), (0.08, 1.5, 0.08), steel, bevel=0)
+
+    # Workshop things along the back wall, between the bays.
+    for i, x in enumerate(bays[:-1]):
+        mid = x + 5
+        kit.box((mid - 1.2, 0.9, back + 0.7), (1.4, 1.8, 0.6), red, bevel=0.02)
+        for k in range(4):
+            kit.box((mid - 1.2, 0.3 + k * 0.42, back + 1.01), (1.3, 0.03, 0.02), steel, bevel=0)
+        if i % 2 == 0:
+            for k in range(4):
+                kit.cylinder((mid + 1.0, 0.16 + k * 0.3, back + 1.0), 0.5, 0.28, "y", tyre,
+                             verts=16, bevel=0.05)
+        else:
+            for k, dx in enumerate((0.5, 1.2, 1.9)):
+                kit.cylinder((mid + dx, 0.45, back + 0.8), 0.3, 0.9, "y", blue if k != 1 else red,
+                             verts=12)
+    for x in (-w / 2 + 2.5, w / 2 - 2.5):
+        kit.box((x, 0.45, -2), (0.9, 0.9, 3.0), wood, bevel=0.02)  # work benches
+        kit.box((x, 0.92, -2), (0.95, 0.05, 3.1), steel, bevel=0)
     kit.export(os.path.join(out, "garage_hall.glb"))
 
 

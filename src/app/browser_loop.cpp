@@ -119,6 +119,12 @@ void tell_page_game_stopped(int exit_code) {
     web_game_stopped(exit_code);
 }
 
+EM_JS(int, web_draws_in_software, (), { return Module.softwareRenderer ? 1 : 0; });
+
+bool page_draws_in_software() {
+    return web_draws_in_software() != 0;
+}
+
 void hand_frames_to_browser(std::unique_ptr<World> world, std::unique_ptr<PrefsFile> file,
                             std::unique_ptr<WindowMode> window) {
     auto* session = new BrowserSession{std::move(world), std::move(file), std::move(window)};

@@ -21,6 +21,16 @@ void tell_page_game_stopped(int exit_code);
 inline void tell_page_game_stopped(int) {}
 #endif
 
+// Whether the page found that the browser draws WebGL in software (no graphics hardware).
+// Natively false: a native window on a software renderer is a test machine's, drawn in full.
+#ifdef __EMSCRIPTEN__
+bool page_draws_in_software();
+#else
+inline bool page_draws_in_software() {
+    return false;
+}
+#endif
+
 #ifdef __EMSCRIPTEN__
 [[noreturn]] void hand_frames_to_browser(std::unique_ptr<World> world,
                                          std::unique_ptr<PrefsFile> file,

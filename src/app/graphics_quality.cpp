@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/prefs.h"
+
 namespace tg::app {
 
 namespace {
@@ -18,9 +20,22 @@ bool is_mirror(const gl::CameraView& camera) {
 
 }  // namespace
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list) {
+GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software) {
+    const bool chosen = prefs.has_key("Graphics") || prefs.has_key("GameGraphics");
+    if (!chosen && drawn_in_software) return GraphicsLevel::Low;
+    return stored_graphics_level(prefs);
+}
+
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
+    if (frame % 2 == 0) return;
+    std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
+}
+
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {
     if (level == GraphicsLevel::High) return;
-    const float distance = level == GraphicsLevel::Low ? kLowDrawDistance : kMediumDrawDistance;
+    const bool low = level == GraphicsLevel::Low;
+    if (software_renderer) list.view_scale = low ? kLowViewScale : kMediumViewScale;
+    const float distance = low ? kLowDrawDistance : kMediumDrawDistance;
     for (gl::CameraView& camera : list.cameras)
         if (!looks_down(camera)) camera.far_clip = std::min(camera.far_clip, distance);
     if (level != GraphicsLevel::Low) return;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/browser_loop.h"
 #include "app/graphics_quality.h"
 #include "engine/sdk/install.h"
 #include "platform/ui.h"
@@ -138,8 +139,14 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    self->frontend_->set_draw_filter(
-        [w](gl::DrawList& list) { apply_graphics_level(stored_graphics_level(w->prefs()), list); });
+    // A page under software WebGL already draws a small canvas; a native window under a
+    // software renderer draws a smaller 3D view instead, its UI staying sharp.
+    const bool page_software = page_draws_in_software();
+    const bool scaled_view = !page_software && self->frontend_->window().context().software();
+    self->frontend_->set_draw_filter([w, page_software, scaled_view](gl::DrawList& list) {
+        apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list, scaled_view);
+        if (page_software) thin_picture_cameras(list, w->time().frame_count());
+    });
     return mode;
 }
 

@@ -257,7 +257,7 @@ void Autopilot::reserve_crossing(const std::vector<Vec3>& line,
     // Standing still for long, the truck waits for something else: let the others go.
     if (!traffic || to_crossing_ > kReserveFrom || standing_ > kReleaseAfterStanding) return;
     const Vec3 way_in = point_at(line, std::max(entry, 0.0f)).direction;
-    cars_ = traffic->cars();
+    traffic->cars(cars_);
     for (TrafficCar* car : cars_) {
         Vec3 offset = flat(car->transform().position() - *next);
         if (offset.length() > kWatchRadius) continue;
@@ -284,7 +284,7 @@ bool Autopilot::merge_blocked(const std::vector<Vec3>& line) {
     if (along_ > routes[static_cast<std::size_t>(level)].finish_merge) return false;
     TrafficController* traffic = manager->TrafficComponentObject.get();
     if (!traffic) return false;
-    cars_ = traffic->cars();
+    traffic->cars(cars_);
     const Vec3 way = point_at(line, along_).direction;
     for (TrafficCar* car : cars_) {
         Vec3 p = flat(car->transform().position());

@@ -231,7 +231,7 @@ class MeshRenderer : public Renderer {
     void set_primitive(PrimitiveKind kind) { kind_ = kind; }
     const std::string& model() const { return model_; }
     // A named model with the box around it in its own units.
-    void set_model(std::string name, Bounds local_bounds);
+    void set_model(const std::string& name, Bounds local_bounds);
 
     Bounds local_bounds() const override;
     // Replaces the shape's own box (for models and scaled content).
@@ -396,6 +396,7 @@ class RenderSystem : public System {
 
     // Live components, in the order they woke (enabled or not).
     std::vector<Camera*> cameras() const;
+    void cameras(std::vector<Camera*>& out) const;  // into a list the caller keeps
     std::vector<Renderer*> renderers() const;
     std::vector<Light*> lights() const;
     std::vector<ParticleSystem*> particle_systems() const;

@@ -83,6 +83,7 @@ class TrafficController : public Component {
     Transform* player() const;
 
     std::vector<TrafficCar*> cars() const;
+    void cars(std::vector<TrafficCar*>& out) const;  // into a list the caller keeps
     int car_count() const;
     int cars_spawned() const { return spawned_; }
     int cars_removed() const { return removed_; }

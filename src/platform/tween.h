@@ -142,8 +142,13 @@ struct TweenSpec {
     int dims = 1;
     float end[4] = {0, 0, 0, 0};  // Values: the end; Slerp: the end quaternion; AxisAdd: Euler
     float duration = 0;
+    // A transform's own value is written straight to it each frame (`set` is then the same
+    // write, for everything else that applies a value).
+    enum class Channel { None, Position, LocalPosition, Rotation, LocalRotation, LocalScale };
+    Channel channel = Channel::None;
+    Transform* transform = nullptr;
+    std::function<void(const float*)> set;  // next to what every frame reads
     std::function<void(float*)> get;
-    std::function<void(const float*)> set;
     // Called once when the tween starts, after its start value is read (look-at uses it to
     // aim at where the target then is).
     std::function<void(float* end)> on_start;

@@ -50,5 +50,65 @@ TEST(GraphicsQuality, EachLevelDrawsWhatItPromises) {
     }
 }
 
+// Drawn in software (a browser with no graphics hardware), a player who has chosen nothing
+// gets low; a choice, made on either settings screen, is kept there too.
+TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
+    struct Case {
+        const char* key;  // what a settings screen stored, if anything
+        const char* text;
+        std::int32_t index;
+        bool software;
+        GraphicsLevel drawn;
+    };
+    const Case cases[] = {
+        {nullptr, "", 0, false, GraphicsLevel::High},
+        {nullptr, "", 0, true, GraphicsLevel::Low},
+        {"Graphics", "High", 0, true, GraphicsLevel::High},
+        {"Graphics", "Medium", 0, true, GraphicsLevel::Medium},
+        {"GameGraphics", "", 2, true, GraphicsLevel::High},
+        {"Graphics", "Low", 0, false, GraphicsLevel::Low},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key ? c.key : "nothing") + (c.software ? " software" : ""));
+        World world;
+        install_engine(world);
+        if (c.key && *c.text) world.prefs().set_string(c.key, c.text);
+        if (c.key && !*c.text) world.prefs().set_int(c.key, c.index);
+        EXPECT_EQ(graphics_level_to_draw(world.prefs(), c.software), c.drawn);
+    }
+}
+
+TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
+    for (std::int64_t frame : {10, 11}) {
+        SCOPED_TRACE(frame);
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        thin_picture_cameras(list, frame);
+        const bool drawn = frame % 2 == 0;
+        ASSERT_EQ(list.cameras.size(), drawn ? 3u : 1u);
+        EXPECT_EQ(list.cameras.front().target, 0u) << "the screen is drawn every frame";
+    }
+}
+
+// Only a software renderer, where every pixel costs the processor, draws a smaller 3D view.
+TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
+    struct Case {
+        GraphicsLevel level;
+        bool software;
+        float scale;
+    };
+    const Case cases[] = {
+        {GraphicsLevel::Low, true, kLowViewScale},
+        {GraphicsLevel::Medium, true, kMediumViewScale},
+        {GraphicsLevel::High, true, 1},
+        {GraphicsLevel::Low, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        apply_graphics_level(c.level, list, c.software);
+        EXPECT_EQ(list.view_scale, c.scale);
+    }
+}
+
 }  // namespace
 }  // namespace tg::app

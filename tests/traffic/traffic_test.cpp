@@ -9,6 +9,7 @@
 #include "content/gameplay/city.h"
 #include "content/gameplay/city_traffic.h"
 #include "engine/install.h"
+#include "engine/traffic/lane_route.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
@@ -291,6 +292,37 @@ TEST_F(TrafficTest, RefusesABrokenLaneGraphAndKeepsItsLanes) {
     EXPECT_EQ(traffic->lanes().lanes.size(), 4u);
     EXPECT_EQ(traffic->spawn_car(7, 10), nullptr);
     EXPECT_TRUE(world.log().contains("no lane 7"));
+}
+
+}  // namespace
+}  // namespace tg
+
+namespace tg {
+namespace {
+
+// The box round a car's way ahead must hold every place the way-following search can find, or
+// a car would miss the one in front of it: checked on a grid of places round a corner, for a
+// car on the straight, just before the corner and in it.
+TEST(LaneRouteBox, HoldsEveryPlaceTheWayAheadReaches) {
+    const TrafficLaneGraph graph = ring_road();
+    const float kLateral = 2.6f, kReach = 50;
+    for (float along : {100.0f, 180.0f, 199.0f, 204.0f}) {
+        traffic::LaneRoute way(graph, 0, 7, 12, 3);
+        const Vec3 car = Vec3{5, 0, 0} + Vec3{along, 0, 0};
+        for (Vec3 at = Vec3{5, 0, 0}; at.x <= car.x; at.x += 1) way.update(at, kReach + 10);
+        const traffic::GroundBox box = way.reach_box(car, kReach);
+        int found = 0;
+        for (float x = 50; x <= 300; x += 0.5f) {
+            for (float z = -40; z <= 100; z += 0.5f) {
+                const Vec3 p{x, 0, z};
+                if (!way.distance_to(car, p, kLateral, kReach)) continue;
+                ++found;
+                EXPECT_TRUE(box.within(p, kLateral))
+                    << "car at " << along << ", place " << x << ", " << z;
+            }
+        }
+        EXPECT_GT(found, 0) << along;
+    }
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(WindowInputBridgeTest, DrivingKeysHoldWhileAnyOfTheirKeysIsDown) {
     stick.control = "leftx";
     stick.value = 1;
     WindowEvent trigger = stick;
-    trigger.control = "triggerright";
+    trigger.control = "righttrigger";  // SDL's name for the axis, which the backend passes on
     trigger.value = 0.9f;
     frame({stick, trigger});
     EXPECT_FLOAT_EQ(input().axis("joystick_x"), 1);

@@ -1,6 +1,6 @@
-// The garage hall behind the menus: a concrete floor with painted bays, walls with a band of
-// windows onto the sky, ceiling lamps over each bay, the six trucks on their pivots, the orbit
-// camera, and the day-night light show with its night-only lamps and per-truck headlights.
+// The garage hall behind the menus: the hall model with a bay for each truck, ceiling lamps
+// over each bay, the six trucks on their pivots, the orbit camera, and the day-night light
+// show with its night-only lamps and per-truck headlights.
 #include <string>
 
 #include "content/data/trucks.h"
@@ -20,6 +20,7 @@ constexpr float kHallDepthBack = -11;  // the back wall
 constexpr float kHallDepthFront = 16;  // the open front, behind the camera
 constexpr float kHallHeight = 9;
 constexpr float kCameraDistance = 11.5f;
+constexpr float kHallModelWidth = 70;  // garage_hall.glb: six bays and a bay's room at each end
 
 Object& shape(World& world, std::string name, Object& parent, PrimitiveKind kind, Vec3 at,
               Vec3 size, const MaterialPtr& material, bool shadows = true) {
@@ -56,55 +57,38 @@ float bay_x(std::size_t i) {
 }
 
 struct HallLooks {
-    MaterialPtr floor = make_material("GarageFloor", Color::rgba8(118, 120, 124));
-    MaterialPtr bay_paint = make_material("BayPaint", Color::rgba8(236, 188, 40));
-    MaterialPtr wall = make_material("GarageWall", Color::rgba8(176, 180, 186));
-    MaterialPtr wall_low = make_material("GarageWallBase", Color::rgba8(64, 92, 128));
-    MaterialPtr steel = make_material("GarageSteel", Color::rgba8(70, 74, 82));
+    MaterialPtr wall = make_material("GarageWall", Color::white());
     MaterialPtr lamp = make_material("CeilingLamp", Color::rgba8(250, 248, 236));
     MaterialPtr neon = make_material("NightNeon", Color::rgba8(60, 200, 255));
     MaterialPtr tyre = make_material("Tyre", Color::rgba8(22, 22, 24));
 };
 
-// Floor, walls with a band of windows, roof beams; the lamp housings glow at night.
+// The hall model (floor with painted bays, walls with a band of windows onto the sky, roof
+// trusses and workshop things) is made for six bays; another count stretches it along the row.
+// The lamps over the bays are boxes of their own, so that only they glow at night.
 void build_hall(World& world, Object& hall, std::size_t trucks, const HallLooks& looks,
                 GarageLightController& lights) {
     const float left = -kBaySpacing;
     const float right = bay_x(trucks - 1) + kBaySpacing;
-    const float width = right - left;
     const float mid = (left + right) / 2;
-    const float depth = kHallDepthFront - kHallDepthBack;
     const float mid_z = (kHallDepthFront + kHallDepthBack) / 2;
-    block(world, "Floor", hall, {mid, -0.1f, mid_z}, {width, 0.2f, depth}, looks.floor, false);
-    for (std::size_t i = 0; i <= trucks; ++i) {
-        const float x = bay_x(i) - kBaySpacing / 2;
-        block(world, "BayLine", hall, {x, 0.01f, -1}, {0.25f, 0.02f, 14}, looks.bay_paint, false);
-    }
-    // The back wall: a blue base, then windows onto the sky between steel mullions, then a band.
+    Object& shell = world.create_object("HallModel", &hall);
+    shell.transform().set_local_position({mid, 0, mid_z});
+    shell.transform().set_local_scale({(right - left) / kHallModelWidth, 1, 1});
+    auto& model = shell.add_component<MeshRenderer>();
+    const float half_depth = (kHallDepthFront - kHallDepthBack) / 2;
+    model.set_model("garage_hall",
+                    Bounds::from_min_max({-kHallModelWidth / 2, -0.1f, -half_depth},
+                                         {kHallModelWidth / 2, kHallHeight + 0.3f, half_depth}));
+    model.set_material(looks.wall);
     // The walls cast no shadow: the sun comes in through the roof lights over the bays.
-    block(world, "BackWallBase", hall, {mid, 2.75f, kHallDepthBack}, {width, 5.5f, 0.5f},
-          looks.wall_low, false);
-    block(world, "BackWallTop", hall, {mid, 8.4f, kHallDepthBack}, {width, 1.2f, 0.5f}, looks.wall,
-          false);
-    for (float x = left; x <= right + 0.01f; x += 4) {
-        block(world, "Mullion", hall, {x, 6.65f, kHallDepthBack}, {0.35f, 2.3f, 0.4f}, looks.steel,
-              false);
-    }
-    for (float side : {left, right}) {
-        block(world, "SideWall", hall, {side, kHallHeight / 2, mid_z}, {0.5f, kHallHeight, depth},
-              looks.wall, false);
-    }
-    block(world, "Roof", hall, {mid, kHallHeight, mid_z}, {width, 0.3f, depth}, looks.steel, false);
-    for (float z = kHallDepthBack + 3; z < kHallDepthFront; z += 6) {
-        block(world, "RoofBeam", hall, {mid, kHallHeight - 0.5f, z}, {width, 0.6f, 0.4f},
-              looks.steel, false);
-    }
+    model.set_cast_shadows(false);
     // A lamp over every bay.
     for (std::size_t i = 0; i < trucks; ++i) {
         const float x = bay_x(i);
-        block(world, "LampHousing", hall, {x, kHallHeight - 1.1f, 0}, {3.2f, 0.15f, 0.8f},
+        block(world, "LampHousing", hall, {x, kHallHeight - 1.6f, 0}, {3.2f, 0.15f, 0.8f},
               looks.lamp, false);
-        point_light(world, "BayLight", hall, {x, kHallHeight - 1.6f, 1.5f},
+        point_light(world, "BayLight", hall, {x, kHallHeight - 2.1f, 1.5f},
                     Color::rgba8(255, 244, 224), 1.6f, 16);
     }
     // The ends of the hall, lit by lamps of their own.
@@ -157,7 +141,7 @@ Object& build_truck(World& world, Object& stuff, const TruckData& data, std::siz
     lights.TargetColorOfShinyMaterialsOfTruck.push_back(Color{0.12f, 0.14f, 0.3f, 1});
 
     Object& head = world.create_object("LightsInTrucks" + index, &truck);
-    head.transform().set_local_position({0, 1.3f, 3.5f});
+    head.transform().set_local_position({0, 1.25f, 3.0f});
     auto& beam = head.add_component<Light>();
     beam.set_type(LightType::Spot);
     beam.set_color({1.0f, 0.95f, 0.85f, 1});
@@ -167,8 +151,8 @@ Object& build_truck(World& world, Object& stuff, const TruckData& data, std::siz
     beam.set_shadows(LightShadows::None);
     auto lens = make_material("HeadLens", Color::rgba8(255, 250, 220));
     lens->unlit = true;
-    for (float side : {-0.85f, 0.85f}) {
-        block(world, "Lens", head, {side, -0.15f, 0.02f}, {0.45f, 0.25f, 0.06f}, lens, false);
+    for (float side : {-0.92f, 0.92f}) {  // over the truck models' own head lamps
+        block(world, "Lens", head, {side, 0, 0}, {0.42f, 0.22f, 0.04f}, lens, false);
     }
     head.set_active(false);
     lights.LightsInTrucks.emplace_back(&head);

@@ -162,10 +162,11 @@ bool NavMeshSurface::calculate_path(Vec3 from, Vec3 to, NavMeshPath& out) {
     ensure_built();
     if (!mesh_) return false;
     nav::NavPath path;
-    if (!mesh_->find_path(from, to, path)) return false;
+    path.corners = std::move(out.corners);  // the caller's room, reused
+    const bool found = mesh_->find_path(from, to, path);
     out.corners = std::move(path.corners);
-    out.complete = path.complete;
-    return true;
+    out.complete = found && path.complete;
+    return found;
 }
 
 std::optional<Vec3> NavMeshSurface::sample_position(Vec3 point, float max_distance) {

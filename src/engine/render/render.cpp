@@ -212,9 +212,9 @@ const char* to_string(PrimitiveKind kind) {
     return "?";
 }
 
-void MeshRenderer::set_model(std::string name, Bounds local_bounds) {
+void MeshRenderer::set_model(const std::string& name, Bounds local_bounds) {
     kind_ = PrimitiveKind::Model;
-    model_ = std::move(name);
+    model_ = name;  // into the room the last name had: a walk cycle swaps names every step
     set_local_bounds(local_bounds);
 }
 
@@ -294,10 +294,12 @@ Bounds LineRenderer::local_bounds() const {
 }
 
 Bounds LineRenderer::bounds() const {
-    std::vector<Vec3> points = world_positions();
-    if (points.empty()) return {transform().position(), {}};
-    Bounds b{points.front(), {}};
-    for (Vec3 p : points) b.encapsulate(p);
+    if (positions_.empty()) return {transform().position(), {}};
+    auto world_point = [&](Vec3 p) {
+        return use_world_space_ ? p : transform().transform_point(p);
+    };
+    Bounds b{world_point(positions_.front()), {}};
+    for (Vec3 p : positions_) b.encapsulate(world_point(p));
     const float half_width = std::max(start_width_, end_width_) * 0.5f;
     b.extents += Vec3{half_width, half_width, half_width};
     return b;
@@ -390,6 +392,11 @@ std::vector<T*> RenderSystem::live(std::vector<Ref<T>>& list) {
 std::vector<Camera*> RenderSystem::cameras() const {
     return live(cameras_);
 }
+void RenderSystem::cameras(std::vector<Camera*>& out) const {
+    std::erase_if(cameras_, [](const Ref<Camera>& r) { return !r; });
+    out.clear();
+    for (const Ref<Camera>& r : cameras_) out.push_back(r.get());
+}
 std::vector<Renderer*> RenderSystem::renderers() const {
     return live(renderers_);
 }
@@ -457,8 +464,10 @@ bool RenderSystem::seen_by_last_views(const Renderer& r) const {
 
 void RenderSystem::end_frame(World& world) {
     const float dt = world.time().delta_time();
-    for (ParticleSystem* p : particle_systems()) {
-        if (p->is_active_and_enabled()) p->simulate(dt, random_);
+    std::erase_if(particle_systems_, [](const Ref<ParticleSystem>& r) { return !r; });
+    for (std::size_t i = 0; i < particle_systems_.size(); ++i) {
+        ParticleSystem* p = particle_systems_[i].get();
+        if (p && p->is_active_and_enabled()) p->simulate(dt, random_);
     }
     update_visibility();
 }

@@ -161,6 +161,21 @@ std::optional<float> LaneRoute::distance_to(Vec3 position, Vec3 p, float lateral
     return std::nullopt;
 }
 
+GroundBox LaneRoute::reach_box(Vec3 position, float max_distance) const {
+    const Vec3 first = points_[segment_].at;
+    GroundBox box{first.x, first.z, first.x, first.z};
+    float before = -projection(position, segment_);
+    for (std::size_t k = segment_; k + 1 < points_.size() && before <= max_distance; ++k) {
+        const Vec3 b = points_[k + 1].at;
+        box.min_x = std::min(box.min_x, b.x);
+        box.max_x = std::max(box.max_x, b.x);
+        box.min_z = std::min(box.min_z, b.z);
+        box.max_z = std::max(box.max_z, b.z);
+        before += flat(b - points_[k].at).length();
+    }
+    return box;
+}
+
 std::optional<JunctionAhead> LaneRoute::next_junction(Vec3 position) const {
     float before = -projection(position, segment_);
     for (std::size_t k = segment_; k + 1 < points_.size(); ++k) {

@@ -31,6 +31,15 @@ struct JunctionAhead {
     int to_lane = -1;
 };
 
+// A rectangle of the ground plane (x and z).
+struct GroundBox {
+    float min_x, min_z, max_x, max_z;
+    bool within(Vec3 p, float margin) const {
+        return p.x >= min_x - margin && p.x <= max_x + margin && p.z >= min_z - margin &&
+               p.z <= max_z + margin;
+    }
+};
+
 // On the ground plane (height dropped).
 constexpr Vec3 flat(Vec3 v) {
     return {v.x, 0, v.z};
@@ -57,6 +66,9 @@ class LaneRoute {
     // it and no further than `max_distance` ahead.
     std::optional<float> distance_to(Vec3 position, Vec3 p, float lateral,
                                      float max_distance) const;
+    // Holds every stretch of the way `distance_to` looks along: a point further than `lateral`
+    // outside it is never within `lateral` of the way.
+    GroundBox reach_box(Vec3 position, float max_distance) const;
     std::optional<JunctionAhead> next_junction(Vec3 position) const;
     // The fastest speed now that still lets the car slow to every corner's limit ahead.
     float speed_allowed(Vec3 position, float braking, float max_distance) const;

@@ -172,6 +172,7 @@ struct TrafficController::Impl {
     }
     int driving = -1;              // the view whose car drives now
     std::vector<Collider*> found;  // what a probe ahead found, kept for its room
+    std::vector<Camera*> cameras;  // the player's view when placing a car, kept for its room
     traffic::JunctionBook junctions;
     std::mt19937_64 random;
     double next_spawn_time = 0;
@@ -246,10 +247,15 @@ void TrafficController::prune() {
 
 std::vector<TrafficCar*> TrafficController::cars() const {
     std::vector<TrafficCar*> out;
+    cars(out);
+    return out;
+}
+
+void TrafficController::cars(std::vector<TrafficCar*>& out) const {
+    out.clear();
     for (const auto& c : cars_) {
         if (c && !c->object().destroy_pending()) out.push_back(c.get());
     }
-    return out;
 }
 
 int TrafficController::car_count() const {
@@ -339,8 +345,11 @@ bool TrafficController::try_spawn_one() {
     const Vec3 size = settings_.car_size;
     const float clearance = 2 * (size.z + settings_.stop_gap);
     // The player's view: cameras that draw on the screen (not into a texture, like a map's).
-    auto cameras = RenderSystem::of(world()).drawing_cameras();
-    std::erase_if(cameras, [](Camera* c) { return c->target_texture() != nullptr; });
+    std::vector<Camera*>& cameras = impl_->cameras;
+    RenderSystem::of(world()).cameras(cameras);
+    std::erase_if(cameras, [](Camera* c) {
+        return !c->is_active_and_enabled() || c->target_texture() != nullptr;
+    });
     std::uniform_int_distribution<std::size_t> pick_lane(0, graph_.lanes.size() - 1);
     std::uniform_real_distribution<float> pick_along(0, 1);
 
@@ -357,10 +366,10 @@ bool TrafficController::try_spawn_one() {
             return c && distance(c->transform().position(), at) < clearance;
         });
         if (crowded) continue;
-        auto near = PhysicsSystem::of(world()).overlap_sphere(at + Vec3{0, size.y / 2, 0}, size.z,
-                                                              PhysicsSystem::kAllLayers, false,
-                                                              PhysicsSystem::QueryBodies::Moving);
-        if (!near.empty()) continue;
+        PhysicsSystem::of(world()).overlap_sphere(impl_->found, at + Vec3{0, size.y / 2, 0}, size.z,
+                                                  PhysicsSystem::kAllLayers, false,
+                                                  PhysicsSystem::QueryBodies::Moving);
+        if (!impl_->found.empty()) continue;
         const float reach = std::max(size.x, size.z) / 2;
         Bounds bounds{at + Vec3{0, size.y / 2, 0}, {reach, size.y / 2, reach}};
         bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* cam) {
@@ -473,14 +482,19 @@ void TrafficController::drive(TrafficCar& car, float dt) {
 
     // Cars ahead along its way: on its lane, in the junction, on the lane after. Only the
     // nearest wins, so the order they are looked at in does not matter.
+    const float aligned_lateral = 2 * half_width + 0.6f;
+    const float across_lateral = half_width + half_length + 0.3f;
+    const traffic::GroundBox way_box = r.way.reach_box(pos, s.look_ahead);
+    const float widest = std::max(aligned_lateral, across_lateral);
     impl_->for_each_near(pos, [&](const Impl::CarView& view) {
         TrafficCar* other = view.car;
         if (other == &car) return;
         const Vec3 op = view.position;
+        if (!way_box.within(op, widest + 0.01f)) return;  // nowhere near its way
         if (distance(flat(op), flat(pos)) > s.look_ahead + s.car_size.z) return;
         const Vec3 of = view.forward;
         const bool aligned = std::abs(dot(of, forward)) > 0.7f;
-        const float lateral = aligned ? 2 * half_width + 0.6f : half_width + half_length + 0.3f;
+        const float lateral = aligned ? aligned_lateral : across_lateral;
         if (auto d = r.way.distance_to(pos, op, lateral, s.look_ahead)) {
             const float leader = std::max(0.0f, other->speed_ * dot(of, forward));
             brake_for(*d - 2 * half_length, leader, s.stop_gap + s.time_gap * leader);
@@ -496,8 +510,13 @@ void TrafficController::drive(TrafficCar& car, float dt) {
     }
 
     // Anything else that moves right ahead: the player's trailer, people, pushed things. The
-    // world is probed every few steps; in between, the gap shrinks by the way driven since.
-    if (r.probe_countdown-- <= 0) {
+    // world is probed every few steps; in between, the gap shrinks by the way driven since. A
+    // car already held to a standstill (queued behind a car that stands, say) cannot be held
+    // more: it probes afresh on the first step it may move again.
+    if (target <= 0) {
+        r.probe_countdown = 0;
+        r.probe_gap = kInfinity;
+    } else if (r.probe_countdown-- <= 0) {
         r.probe_countdown = kStepsBetweenProbes - 1;
         r.probe_gap = probe_ahead(pos, forward);
         r.probed_at = pos;

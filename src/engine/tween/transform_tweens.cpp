@@ -11,10 +11,20 @@ World& world_of(const Transform& transform) {
     return transform.object().world();
 }
 
-Tween vec3(Transform& transform, Vec3 to, float duration, bool snapping, std::function<Vec3()> get,
-           std::function<void(Vec3)> set) {
-    Tween t = tween::to<Vec3>(world_of(transform), transform, std::move(get), std::move(set), to,
-                              duration);
+using Channel = detail::TweenSpec::Channel;
+
+Tween vec3(Transform& transform, Vec3 to, float duration, bool snapping, Channel channel,
+           std::function<Vec3()> get, std::function<void(Vec3)> set) {
+    detail::TweenSpec spec;
+    spec.target = transform;
+    spec.dims = 3;
+    TweenValue<Vec3>::pack(to, spec.end);
+    spec.duration = duration;
+    spec.channel = channel;
+    spec.transform = &transform;
+    spec.get = [g = std::move(get)](float* out) { TweenValue<Vec3>::pack(g(), out); };
+    spec.set = [s = std::move(set)](const float* in) { s(TweenValue<Vec3>::unpack(in)); };
+    Tween t = Tweens::of(world_of(transform)).create(std::move(spec));
     if (snapping) t.set_snapping();
     return t;
 }
@@ -41,6 +51,8 @@ Tween rotation(Transform& transform, Vec3 euler, float duration, RotateMode mode
         Quat q = TweenValue<Quat>::unpack(in);
         local ? tr->set_local_rotation(q) : tr->set_rotation(q);
     };
+    spec.channel = local ? Channel::LocalRotation : Channel::Rotation;
+    spec.transform = tr;
     if (mode == RotateMode::Fast) {
         spec.mode = Mode::Slerp;
         TweenValue<Quat>::pack(Quat::euler(euler), spec.end);
@@ -68,15 +80,15 @@ Tween material_color(World& world, const MaterialPtr& material, std::string prop
 Tween move(Transform& transform, Vec3 to, float duration, bool snapping) {
     Transform* tr = &transform;
     return vec3(
-        transform, to, duration, snapping, [tr] { return tr->position(); },
+        transform, to, duration, snapping, Channel::Position, [tr] { return tr->position(); },
         [tr](Vec3 p) { tr->set_position(p); });
 }
 
 Tween local_move(Transform& transform, Vec3 to, float duration, bool snapping) {
     Transform* tr = &transform;
     return vec3(
-        transform, to, duration, snapping, [tr] { return tr->local_position(); },
-        [tr](Vec3 p) { tr->set_local_position(p); });
+        transform, to, duration, snapping, Channel::LocalPosition,
+        [tr] { return tr->local_position(); }, [tr](Vec3 p) { tr->set_local_position(p); });
 }
 
 Tween local_move_y(Transform& transform, float to, float duration, bool snapping) {
@@ -110,6 +122,8 @@ Tween look_at(Transform& transform, Vec3 point, float duration, Vec3 up) {
     spec.duration = duration;
     spec.get = [tr](float* out) { TweenValue<Quat>::pack(tr->rotation(), out); };
     spec.set = [tr](const float* in) { tr->set_rotation(TweenValue<Quat>::unpack(in)); };
+    spec.channel = Channel::Rotation;
+    spec.transform = tr;
     spec.on_start = [tr, point, up](float* end) {
         Vec3 direction = point - tr->position();
         Quat aim = direction.sqr_length() > 1e-10f ? Quat::look_rotation(direction.normalized(), up)
@@ -122,7 +136,7 @@ Tween look_at(Transform& transform, Vec3 point, float duration, Vec3 up) {
 Tween scale(Transform& transform, Vec3 to, float duration) {
     Transform* tr = &transform;
     return vec3(
-        transform, to, duration, false, [tr] { return tr->local_scale(); },
+        transform, to, duration, false, Channel::LocalScale, [tr] { return tr->local_scale(); },
         [tr](Vec3 s) { tr->set_local_scale(s); });
 }
 

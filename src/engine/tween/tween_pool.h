@@ -1,7 +1,9 @@
 #pragma once
 // The tween engine's storage: a pool of tweeners with stable addresses (a deque that only
 // grows), a free list, and the creation-ordered list of running tweens. Slots carry a
-// generation so that a handle to a finished tween reads as nothing.
+// generation so that a handle to a finished tween reads as nothing. The running list holds
+// the tweeners' addresses, and each tweener keeps what every frame reads at its front, so a
+// frame walks one flat list and touches few cache lines per tween.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,30 +16,32 @@
 namespace tg::detail {
 
 struct Tweener {
-    std::uint32_t slot = 0;
+    // Read every frame.
     std::uint32_t generation = 1;
     bool in_use = false;
     bool started = false;
-    std::int64_t created_frame = 0;
-
-    TweenSpec spec;
+    bool ignore_time_scale = false;
+    bool snapping = false;
     Ease ease = Ease::OutQuad;
+    LoopType loop_type = LoopType::Restart;
+    int loops = 1;  // < 0: forever
+    std::int64_t created_frame = 0;
+    float time_scale = 1;
     float delay = 0;
     float delay_elapsed = 0;
-    int loops = 1;  // < 0: forever
-    LoopType loop_type = LoopType::Restart;
-    bool relative = false;
-    bool ignore_time_scale = false;
-    float time_scale = 1;
-    bool snapping = false;
-    std::function<void()> on_complete;
-    std::function<void()> on_kill;
-
-    bool has_from = false;
-    float from[4] = {0, 0, 0, 0};
+    float elapsed = 0;
     float start[4] = {0, 0, 0, 0};
     float change[4] = {0, 0, 0, 0};
-    float elapsed = 0;
+
+    TweenSpec spec;
+
+    // Read when a tween is made, started or ended.
+    std::uint32_t slot = 0;
+    bool relative = false;
+    bool has_from = false;
+    float from[4] = {0, 0, 0, 0};
+    std::function<void()> on_complete;
+    std::function<void()> on_kill;
 };
 
 class TweenPool {
@@ -73,14 +77,19 @@ class TweenPool {
     Log& log;
 
   private:
+    // A tween in creation order; it has ended once its tweener's generation moved on.
     struct Entry {
-        std::uint32_t slot;
+        Tweener* tweener;
         std::uint32_t generation;
+        Tweener* live() const {
+            return tweener->in_use && tweener->generation == generation ? tweener : nullptr;
+        }
     };
 
     void step(Tweener& t, float dt);
     void start_up(Tweener& t);
     void apply(Tweener& t, float eased);
+    static void write(TweenSpec& s, const float* values);
     // Where the tween stands: the fraction of the current loop and its direction.
     struct Position {
         float fraction;

@@ -82,7 +82,7 @@ Tweener& TweenPool::acquire() {
     t.created_frame = time.frame_count();
     t.ease = default_ease;
     t.ignore_time_scale = default_ignore_time_scale;
-    order_.push_back({slot, generation});
+    order_.push_back({&t, generation});
     ++live_;
     return t;
 }
@@ -144,6 +144,25 @@ void TweenPool::apply(Tweener& t, float eased) {
             TweenValue<Quat>::pack(q.normalized(), v);
             break;
         }
+    }
+    write(s, v);
+}
+
+void TweenPool::write(TweenSpec& s, const float* v) {
+    using Channel = TweenSpec::Channel;
+    switch (s.channel) {
+        case Channel::Position:
+            return s.transform->set_position(TweenValue<Vec3>::unpack(v));
+        case Channel::LocalPosition:
+            return s.transform->set_local_position(TweenValue<Vec3>::unpack(v));
+        case Channel::Rotation:
+            return s.transform->set_rotation(TweenValue<Quat>::unpack(v));
+        case Channel::LocalRotation:
+            return s.transform->set_local_rotation(TweenValue<Quat>::unpack(v));
+        case Channel::LocalScale:
+            return s.transform->set_local_scale(TweenValue<Vec3>::unpack(v));
+        case Channel::None:
+            break;
     }
     if (s.set) s.set(v);
 }
@@ -214,7 +233,7 @@ void TweenPool::drop(Tweener& t) {
 }
 
 void TweenPool::apply_from(Tweener& t) {
-    if (t.spec.target.alive() && t.spec.set) t.spec.set(t.from);
+    if (t.spec.target.alive()) write(t.spec, t.from);
 }
 
 void TweenPool::advance() {
@@ -224,8 +243,7 @@ void TweenPool::advance() {
     ++advancing_;
     const std::size_t count = order_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Entry e = order_[i];
-        Tweener* t = get(e.slot, e.generation);
+        Tweener* t = order_[i].live();
         if (!t || t->created_frame >= frame) continue;
         if (!t->spec.target.alive()) {
             drop(*t);
@@ -240,12 +258,12 @@ void TweenPool::advance() {
 int TweenPool::kill_matching(const void* target, bool any_target, bool complete) {
     std::vector<Entry> matches;
     for (const Entry& e : order_) {
-        const Tweener* t = get(e.slot, e.generation);
+        const Tweener* t = e.live();
         if (t && (any_target || t->spec.target.id == target)) matches.push_back(e);
     }
     int killed = 0;
     for (const Entry& e : matches) {
-        if (Tweener* t = get(e.slot, e.generation)) {
+        if (Tweener* t = e.live()) {
             finish(*t, complete ? Ending::Completed : Ending::Killed);
             ++killed;
         }
@@ -256,14 +274,14 @@ int TweenPool::kill_matching(const void* target, bool any_target, bool complete)
 int TweenPool::count_of(const void* target) const {
     int n = 0;
     for (const Entry& e : order_) {
-        const Tweener* t = get(e.slot, e.generation);
+        const Tweener* t = e.live();
         if (t && t->spec.target.id == target) ++n;
     }
     return n;
 }
 
 void TweenPool::compact() {
-    std::erase_if(order_, [this](const Entry& e) { return get(e.slot, e.generation) == nullptr; });
+    std::erase_if(order_, [](const Entry& e) { return e.live() == nullptr; });
 }
 
 }  // namespace detail

@@ -63,7 +63,9 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::init(std::string* error) {
-    if (!lit_.build(gl_, "lit", shaders::kLitVertex, shaders::kLitFragment, error) ||
+    // The two variants with every feature on between them compile all of the lit program's
+    // code, so a fault in it shows here; the others are built when first drawn.
+    if (!lit_program(kLitAllLit, error) || !lit_program(kLitAllUnlit, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
@@ -381,7 +383,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
+    begin_window_view(list.view_scale, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
+    finish_window_view(width, height);
     draw_ui(list, width, height);
     finish_target_frames();
 }
@@ -489,8 +493,59 @@ void Renderer::draw_shadow_casters(const DrawList& list,
     gl_.BindVertexArray(0);
 }
 
-void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int width, int height) {
-    int target_w = width, target_h = height;
+void Renderer::begin_window_view(float scale, int width, int height) {
+    window_view_ = {0, width, height, {}};
+    if (!(scale < 1)) return;  // also when it is not a number
+    scale = std::max(scale, kMinViewScale);
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    if (!scaled_view_)
+        scaled_view_ = create_render_target(w, h);
+    else if (targets_[scaled_view_ - 1].width != w || targets_[scaled_view_ - 1].height != h)
+        resize_render_target(scaled_view_, w, h);
+    window_view_.framebuffer = targets_[scaled_view_ - 1].fbo;
+    window_view_.width = w;
+    window_view_.height = h;
+    // The rows under the bars, in the smaller picture's rows (rounded down: the stretched
+    // picture must not leave a row undrawn below a bar).
+    const float sy = static_cast<float>(h) / static_cast<float>(height);
+    window_view_.hidden = {
+        static_cast<int>(std::floor(static_cast<float>(hidden_rows_.top) * sy)),
+        static_cast<int>(std::floor(static_cast<float>(hidden_rows_.bottom) * sy))};
+}
+
+void Renderer::finish_window_view(int width, int height) {
+    if (window_view_.framebuffer == 0) return;
+    // Stretch the smaller picture over the window, filtered.
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(0, 0, width, height);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float top = static_cast<float>(hidden_rows_.top);
+    const float bottom = h - static_cast<float>(hidden_rows_.bottom);
+    // Render targets keep their rows from the bottom: v runs up the window.
+    const float v_top = 1 - top / h, v_bottom = 1 - bottom / h;
+    UiVertex quad[6] = {
+        {0, top, 0, v_top, 255, 255, 255, 255},       {w, top, 1, v_top, 255, 255, 255, 255},
+        {w, bottom, 1, v_bottom, 255, 255, 255, 255}, {0, top, 0, v_top, 255, 255, 255, 255},
+        {w, bottom, 1, v_bottom, 255, 255, 255, 255}, {0, bottom, 0, v_bottom, 255, 255, 255, 255}};
+    ui_.use();
+    gl_.Uniform2f(ui_.uniform("u_screen"), w, h);
+    gl_.Uniform1i(ui_.uniform("u_texture"), 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(scaled_view_)));
+    upload_dynamic(ui_buffer_, quad, sizeof(quad));
+    gl_.BindVertexArray(ui_buffer_.vao);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats_.draw_calls;
+    gl_.Enable(GL_DEPTH_TEST);
+}
+
+void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, int) {
+    int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;
         GpuTarget& t = targets_[camera.target - 1];
@@ -498,7 +553,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
         target_w = t.width;
         target_h = t.height;
     } else {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_view_.framebuffer);
     }
     auto px = [](float fraction, int size) {
         return std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(size))), 0,
@@ -512,8 +567,8 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     // A window view draws nothing under the opaque bars; the projection stays the viewport's.
     int sy0 = y0, sy1 = y1;
     if (camera.target == 0) {
-        sy0 = std::max(y0, hidden_rows_.bottom);
-        sy1 = std::min(y1, target_h - hidden_rows_.top);
+        sy0 = std::max(y0, window_view_.hidden.bottom);
+        sy1 = std::min(y1, target_h - window_view_.hidden.top);
         if (sy1 <= sy0) return;
     }
     gl_.Scissor(x0, sy0, x1 - x0, sy1 - sy0);
@@ -601,15 +656,19 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
-                       const std::array<FrustumPlane, 6>& planes) const {
+Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) {
     Vec3 centre_local = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
     float radius_local = (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
-    Vec3 centre = world.transform_point(centre_local);
     float scale = 0;
     for (int c = 0; c < 3; ++c)
         scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
-    return sphere_visible(centre, radius_local * scale, planes);
+    return {world.transform_point(centre_local), radius_local * scale};
+}
+
+bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
+                       const std::array<FrustumPlane, 6>& planes) const {
+    const Sphere bounds = world_bounds(mesh, world);
+    return sphere_visible(bounds.centre, bounds.radius, planes);
 }
 
 bool Renderer::sphere_visible(Vec3 centre, float radius,
@@ -660,36 +719,41 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl_.DepthMask(GL_FALSE);
     }
-    const Environment& env = list.environment;
-    lit_.use();
-    set_environment_uniforms(lit_, env, pass);
-    gl_.UniformMatrix4fv(lit_.uniform("u_view_proj"), 1, GL_FALSE, pass.view_proj.data());
-    gl_.UniformMatrix4fv(lit_.uniform("u_shadow_matrix"), 1, GL_FALSE, shadow_matrix_.data());
-    set_vec3(gl_, lit_.uniform("u_light_dir"), -env.light.direction.normalized());
-    set_vec3(gl_, lit_.uniform("u_light_color"), rgb(env.light.color, env.light.intensity));
-    set_vec3(gl_, lit_.uniform("u_ambient"), rgb(env.ambient_color, env.ambient_intensity));
-    gl_.Uniform1f(lit_.uniform("u_shadow_strength"), shadows_active_ ? 0.8f : 0.0f);
-    set_local_lights(list, pass);
-    set_vec3(gl_, lit_.uniform("u_sky_horizon"), rgb(sky_gradient(env.sky, {1, 0, 0})));
-    gl_.Uniform1i(lit_.uniform("u_texture"), 0);
-    gl_.Uniform1i(lit_.uniform("u_shadow_map"), 1);
-    gl_.Uniform1i(lit_.uniform("u_glow_map"), 2);
+    ++pass_serial_;
+    choose_local_lights(list, pass);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
     gl_.ActiveTexture(GL_TEXTURE0);
+    unsigned current = kLitVariantCount;
+    LitVariant* program = nullptr;
     for (const auto& [distance, draw] : draws) {
         const GpuMesh& m = meshes_[draw->mesh - 1];
         const SurfaceMaterial& mat = draw->material;
-        gl_.UniformMatrix4fv(lit_.uniform("u_model"), 1, GL_FALSE, draw->world.data());
-        gl_.UniformMatrix3fv(lit_.uniform("u_normal_matrix"), 1, GL_FALSE,
+        const Sphere bounds = world_bounds(m, draw->world);
+        const std::size_t lights = mat.unlit ? 0 : lights_reaching(bounds);
+        const unsigned features = lit_features(mat, lights > 0);
+        if (features != current) {
+            current = features;
+            program = lit_program(features, nullptr);
+            if (program) start_lit_pass(*program, list.environment, pass);
+        }
+        if (!program) continue;
+        ShaderProgram& lit = program->program;
+        gl_.UniformMatrix4fv(lit.uniform("u_model"), 1, GL_FALSE, draw->world.data());
+        gl_.UniformMatrix3fv(lit.uniform("u_normal_matrix"), 1, GL_FALSE,
                              draw->world.normal_matrix().data());
-        gl_.Uniform4f(lit_.uniform("u_color"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-        set_vec3(gl_, lit_.uniform("u_emission"), rgb(mat.emission));
-        set_vec3(gl_, lit_.uniform("u_reflection"), rgb(mat.reflection));
-        gl_.Uniform1f(lit_.uniform("u_unlit"), mat.unlit ? 1.0f : 0.0f);
-        gl_.Uniform4f(lit_.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
+        gl_.Uniform4f(lit.uniform("u_color"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        set_vec3(gl_, lit.uniform("u_emission"), rgb(mat.emission));
+        set_vec3(gl_, lit.uniform("u_reflection"), rgb(mat.reflection));
+        gl_.Uniform4f(lit.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
                       mat.texture_scale.x, mat.texture_scale.y);
-        set_material_glow(mat, draw->world);
+        if (features & kLitGlow) set_material_glow(lit, mat, draw->world);
+        if (features & kLitNormalMap) {
+            gl_.ActiveTexture(GL_TEXTURE3);
+            gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.normal_texture));
+            gl_.ActiveTexture(GL_TEXTURE0);
+        }
+        if (features & kLitLocalLights) set_local_lights(lit, lights);
         gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
         gl_.BindVertexArray(m.vao);
         gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
@@ -702,23 +766,72 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     }
 }
 
-void Renderer::set_material_glow(const SurfaceMaterial& mat, const Mat4& world) {
-    // The glow map is only read where something glows; by day that is nearly nothing.
-    const bool glows = mat.emission.r > 0 || mat.emission.g > 0 || mat.emission.b > 0;
+Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* error) {
+    std::unique_ptr<LitVariant>& slot = lit_variants_[features];
+    if (slot) return slot->program.valid() ? slot.get() : nullptr;
+    slot = std::make_unique<LitVariant>();
+    std::string log;
+    if (!slot->program.build(gl_, "lit", shaders::kLitVertex, shaders::kLitFragment, &log,
+                             lit_defines(features))) {
+        if (error) *error = log;
+        return nullptr;
+    }
+    ShaderProgram& p = slot->program;
+    p.use();
+    gl_.Uniform1i(p.uniform("u_texture"), 0);
+    gl_.Uniform1i(p.uniform("u_shadow_map"), 1);
+    gl_.Uniform1i(p.uniform("u_glow_map"), 2);
+    gl_.Uniform1i(p.uniform("u_normal_map"), 3);
+    return slot.get();
+}
+
+unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) const {
+    auto any = [](Color c) { return c.r > 0 || c.g > 0 || c.b > 0; };
+    unsigned f = 0;
+    if (mat.main_texture != 0 && mat.main_texture <= textures_.size()) f |= kLitTextured;
+    if (any(mat.emission)) {
+        f |= kLitGlow;
+        if (mat.glow_texture != 0 && mat.glow_texture <= textures_.size()) f |= kLitGlowMap;
+        if (mat.window_cells.x > 0 && mat.window_cells.y > 0) f |= kLitWindows;
+    }
+    if (mat.unlit) return f | kLitUnlit;
+    if ((f & kLitTextured) && mat.normal_texture != 0 && mat.normal_texture <= textures_.size())
+        f |= kLitNormalMap;
+    if (shadows_active_) f |= kLitShadows;
+    if (lights_reach) f |= kLitLocalLights;
+    if (any(mat.reflection)) f |= kLitReflection;
+    return f;
+}
+
+void Renderer::start_lit_pass(LitVariant& variant, const Environment& env, const CameraPass& pass) {
+    ShaderProgram& p = variant.program;
+    p.use();
+    if (variant.pass_serial == pass_serial_) return;
+    variant.pass_serial = pass_serial_;
+    set_environment_uniforms(p, env, pass);
+    gl_.UniformMatrix4fv(p.uniform("u_view_proj"), 1, GL_FALSE, pass.view_proj.data());
+    gl_.UniformMatrix4fv(p.uniform("u_shadow_matrix"), 1, GL_FALSE, shadow_matrix_.data());
+    set_vec3(gl_, p.uniform("u_light_dir"), -env.light.direction.normalized());
+    set_vec3(gl_, p.uniform("u_light_color"), rgb(env.light.color, env.light.intensity));
+    set_vec3(gl_, p.uniform("u_ambient"), rgb(env.ambient_color, env.ambient_intensity));
+    gl_.Uniform1f(p.uniform("u_shadow_strength"), 0.8f);
+    set_vec3(gl_, p.uniform("u_sky_horizon"), rgb(sky_gradient(env.sky, {1, 0, 0})));
+}
+
+void Renderer::set_material_glow(ShaderProgram& lit, const SurfaceMaterial& mat,
+                                 const Mat4& world) {
     gl_.ActiveTexture(GL_TEXTURE2);
-    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(glows ? mat.glow_texture : 0));
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.glow_texture));
     gl_.ActiveTexture(GL_TEXTURE0);
     // Each building its own lit windows: the pattern is picked by where it stands.
     const float seed =
         std::fmod(std::abs(world.at(0, 3) * 0.731f + world.at(2, 3) * 1.379f), 97.0f);
-    const bool windows = glows && mat.window_cells.x > 0 && mat.window_cells.y > 0;
-    gl_.Uniform4f(lit_.uniform("u_windows"), windows ? mat.window_cells.x : 0,
-                  windows ? mat.window_cells.y : 0, std::clamp(mat.lit_windows, 0.0f, 1.0f), seed);
+    gl_.Uniform4f(lit.uniform("u_windows"), mat.window_cells.x, mat.window_cells.y,
+                  std::clamp(mat.lit_windows, 0.0f, 1.0f), seed);
 }
 
-void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {
-    // The lights that reach nearest to the camera, of those that reach into its view: every
-    // light costs every pixel the same, lighting something on screen or not.
+void Renderer::choose_local_lights(const DrawList& list, const CameraPass& pass) {
+    // The lights that reach nearest to the camera, of those that reach into its view.
     const auto planes = frustum_planes(pass.view_proj);
     std::vector<std::pair<float, const LocalLight*>> near;
     for (const LocalLight& light : list.local_lights) {
@@ -729,25 +842,40 @@ void Renderer::set_local_lights(const DrawList& list, const CameraPass& pass) {
     const std::size_t count = std::min<std::size_t>(near.size(), kMaxLocalLights);
     std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(count), near.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::array<float, kMaxLocalLights * 4> position{}, colour{}, spot{};
+    pass_lights_.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const LocalLight& l = *near[i].second;
         Vec3 dir = l.direction.normalized();
         float cos_half = l.spot_angle > 0 ? std::cos(l.spot_angle * 0.5f * kDegToRad) : -2.0f;
-        const float p[4] = {l.position.x, l.position.y, l.position.z, l.range};
-        const float c[4] = {l.color.r * l.intensity, l.color.g * l.intensity,
-                            l.color.b * l.intensity, 0};
-        const float sp[4] = {dir.x, dir.y, dir.z, cos_half};
-        std::copy(p, p + 4, position.begin() + static_cast<std::ptrdiff_t>(i * 4));
-        std::copy(c, c + 4, colour.begin() + static_cast<std::ptrdiff_t>(i * 4));
-        std::copy(sp, sp + 4, spot.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        pass_lights_.push_back(
+            {{l.position.x, l.position.y, l.position.z, l.range},
+             {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity, 0},
+             {dir.x, dir.y, dir.z, cos_half}});
     }
-    gl_.Uniform1i(lit_.uniform("u_local_count"), static_cast<GLint>(count));
-    if (count == 0) return;
+}
+
+std::size_t Renderer::lights_reaching(const Sphere& bounds) {
+    // A light costs every pixel of a mesh it is given, so a mesh gets only those whose range
+    // meets its bounds: the others would add nothing to it.
+    draw_position_.clear();
+    draw_colour_.clear();
+    draw_spot_.clear();
+    for (const PassLight& l : pass_lights_) {
+        const Vec3 at{l.position[0], l.position[1], l.position[2]};
+        if (distance(at, bounds.centre) >= bounds.radius + l.position[3]) continue;
+        draw_position_.insert(draw_position_.end(), l.position.begin(), l.position.end());
+        draw_colour_.insert(draw_colour_.end(), l.colour.begin(), l.colour.end());
+        draw_spot_.insert(draw_spot_.end(), l.spot.begin(), l.spot.end());
+    }
+    return draw_position_.size() / 4;
+}
+
+void Renderer::set_local_lights(ShaderProgram& lit, std::size_t count) {
     const auto n = static_cast<GLsizei>(count);
-    gl_.Uniform4fv(lit_.uniform("u_local_position"), n, position.data());
-    gl_.Uniform4fv(lit_.uniform("u_local_color"), n, colour.data());
-    gl_.Uniform4fv(lit_.uniform("u_local_spot"), n, spot.data());
+    gl_.Uniform1i(lit.uniform("u_local_count"), n);
+    gl_.Uniform4fv(lit.uniform("u_local_position"), n, draw_position_.data());
+    gl_.Uniform4fv(lit.uniform("u_local_color"), n, draw_colour_.data());
+    gl_.Uniform4fv(lit.uniform("u_local_spot"), n, draw_spot_.data());
 }
 
 void Renderer::bake_sky(const SkyParams& sky) {

@@ -115,6 +115,16 @@ class Renderer {
         int top = 0, bottom = 0;
     };
     static HiddenRows rows_under_opaque_bars(const DrawList& list, int width, int height);
+    // Where the window's cameras draw this frame: the window itself, or a smaller picture
+    // that is stretched over it before the UI.
+    struct WindowView {
+        GLuint framebuffer = 0;
+        int width = 0, height = 0;
+        HiddenRows hidden;
+    };
+    static constexpr float kMinViewScale = 0.25f;
+    void begin_window_view(float scale, int width, int height);
+    void finish_window_view(int width, int height);
     void camera_pass(const DrawList& list, const CameraView& camera, int width, int height);
     GLuint framebuffer_to_draw(GpuTarget& target);
     void make_back_picture(GpuTarget& target);
@@ -123,9 +133,30 @@ class Renderer {
                      bool transparent);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
     void bake_sky(const SkyParams& sky);
-    void set_local_lights(const DrawList& list, const CameraPass& pass);
+    // A variant of the lit program, and the camera pass its pass uniforms were set for.
+    struct LitVariant {
+        ShaderProgram program;
+        unsigned pass_serial = 0;
+    };
+    static constexpr unsigned kLitAllLit = kLitTextured | kLitShadows | kLitLocalLights |
+                                           kLitReflection | kLitGlow | kLitGlowMap | kLitWindows;
+    static constexpr unsigned kLitAllUnlit =
+        kLitUnlit | kLitTextured | kLitGlow | kLitGlowMap | kLitWindows;
+    // The variant of these features, built on first use; null when it does not compile.
+    LitVariant* lit_program(unsigned features, std::string* error);
+    unsigned lit_features(const SurfaceMaterial& material, bool lights_reach) const;
+    void start_lit_pass(LitVariant& variant, const Environment& env, const CameraPass& pass);
+    struct Sphere {
+        Vec3 centre;
+        float radius;
+    };
+    static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
+    void choose_local_lights(const DrawList& list, const CameraPass& pass);
+    // Gathers the pass's lights that reach these bounds for set_local_lights; how many.
+    std::size_t lights_reaching(const Sphere& bounds);
+    void set_local_lights(ShaderProgram& lit, std::size_t count);
     // The glow map and window lighting of a material, for the lit program.
-    void set_material_glow(const SurfaceMaterial& material, const Mat4& world);
+    void set_material_glow(ShaderProgram& lit, const SurfaceMaterial& material, const Mat4& world);
     void draw_drops(const ScreenDrops& drops, int viewport_w, int viewport_h);
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);
@@ -148,7 +179,14 @@ class Renderer {
     static constexpr std::size_t kMaxLocalLights = 8;  // as the lit shader's arrays
 
     const GlApi& gl_;
-    ShaderProgram lit_, depth_, sky_, sky_bake_, drops_, unlit_, ui_;
+    std::array<std::unique_ptr<LitVariant>, kLitVariantCount> lit_variants_;
+    unsigned pass_serial_ = 0;  // counts the lit draws' passes
+    struct PassLight {
+        std::array<float, 4> position, colour, spot;
+    };
+    std::vector<PassLight> pass_lights_;  // nearest the camera first
+    std::vector<float> draw_position_, draw_colour_, draw_spot_;
+    ShaderProgram depth_, sky_, sky_bake_, drops_, unlit_, ui_;
     std::vector<GpuMesh> meshes_;  // MeshId - 1
     std::map<MeshKind, MeshId> builtin_meshes_;
     std::vector<GpuTexture> textures_;  // TextureId - 1; the first is plain white
@@ -168,6 +206,8 @@ class Renderer {
     Mat4 shadow_matrix_;
     bool shadows_active_ = false;
     HiddenRows hidden_rows_;
+    WindowView window_view_;
+    RenderTargetId scaled_view_ = 0;  // made when a smaller view is first asked for
     FontAtlas font_;
     std::string font_error_;
     RenderStats stats_;

@@ -1,5 +1,6 @@
 #include "engine/window/shader_program.h"
 
+#include <utility>
 #include <vector>
 
 namespace tg::gl {
@@ -8,12 +9,13 @@ ShaderProgram::~ShaderProgram() {
     if (program_ && gl_) gl_->DeleteProgram(program_);
 }
 
-std::string ShaderProgram::prefixed(GlProfile profile, const char* source) {
+std::string ShaderProgram::prefixed(GlProfile profile, const char* source,
+                                    const std::string& defines) {
     std::string header = profile == GlProfile::es
                              ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                "precision highp sampler2D;\nprecision highp sampler2DShadow;\n"
                              : "#version 330 core\n";
-    return header + source;
+    return header + defines + source;
 }
 
 static GLuint compile_stage(const GlApi& gl, GLenum stage, const std::string& source,
@@ -37,15 +39,18 @@ static GLuint compile_stage(const GlApi& gl, GLenum stage, const std::string& so
 }
 
 bool ShaderProgram::build(const GlApi& gl, const char* name, const char* vertex_source,
-                          const char* fragment_source, std::string* error) {
+                          const char* fragment_source, std::string* error,
+                          const std::string& defines) {
     gl_ = &gl;
     std::string log;
-    GLuint vs = compile_stage(gl, GL_VERTEX_SHADER, prefixed(gl.profile, vertex_source), &log);
+    GLuint vs =
+        compile_stage(gl, GL_VERTEX_SHADER, prefixed(gl.profile, vertex_source, defines), &log);
     if (!vs) {
         if (error) *error = std::string("shader ") + name + " (vertex): " + log;
         return false;
     }
-    GLuint fs = compile_stage(gl, GL_FRAGMENT_SHADER, prefixed(gl.profile, fragment_source), &log);
+    GLuint fs =
+        compile_stage(gl, GL_FRAGMENT_SHADER, prefixed(gl.profile, fragment_source, defines), &log);
     if (!fs) {
         gl.DeleteShader(vs);
         if (error) *error = std::string("shader ") + name + " (fragment): " + log;
@@ -79,6 +84,24 @@ GLint ShaderProgram::uniform(const char* name) {
     GLint location = gl_->GetUniformLocation(program_, name);
     uniforms_.emplace(name, location);
     return location;
+}
+
+std::string lit_defines(unsigned features) {
+    static constexpr std::pair<LitFeature, const char*> kNames[] = {
+        {kLitTextured, "TG_TEXTURED"},
+        {kLitShadows, "TG_SHADOWS"},
+        {kLitLocalLights, "TG_LOCAL_LIGHTS"},
+        {kLitReflection, "TG_REFLECTION"},
+        {kLitGlow, "TG_GLOW"},
+        {kLitGlowMap, "TG_GLOW_MAP"},
+        {kLitWindows, "TG_WINDOWS"},
+        {kLitUnlit, "TG_UNLIT"},
+        {kLitNormalMap, "TG_NORMAL_MAP"},
+    };
+    std::string defines;
+    for (const auto& [feature, name] : kNames)
+        if (features & feature) defines += std::string("#define ") + name + "\n";
+    return defines;
 }
 
 namespace shaders {
@@ -125,15 +148,18 @@ void main() {
     "    return mix(u_fog_color, color, f);\n"                                                  \
     "}\n"
 
+// The lit program's features are compiled in only where a draw uses them (see LitFeature):
+// TG_TEXTURED, TG_SHADOWS, TG_LOCAL_LIGHTS, TG_REFLECTION, TG_GLOW, TG_GLOW_MAP, TG_WINDOWS,
+// TG_UNLIT (no light, shadow or reflection at all) and TG_NORMAL_MAP.
 const char* const kLitFragment = TG_FOG_GLSL R"(
 uniform vec4 u_color;
 uniform sampler2D u_texture;
 uniform vec3 u_emission;
 uniform sampler2D u_glow_map;
-uniform vec4 u_windows;  // windows across and up a repeat (0: not windows), share lit, seed
+uniform sampler2D u_normal_map;
+uniform vec4 u_windows;  // windows across and up a repeat, share lit, seed
 uniform vec3 u_reflection;
 uniform vec3 u_sky_horizon;
-uniform float u_unlit;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
@@ -151,7 +177,7 @@ in vec4 v_shadow;
 out vec4 frag_color;
 
 float light_visibility(float ndl) {
-    if (u_shadow_strength <= 0.0) return 1.0;
+#ifdef TG_SHADOWS
     vec3 p = v_shadow.xyz / v_shadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015 + 0.003 * (1.0 - ndl);
@@ -159,6 +185,9 @@ float light_visibility(float ndl) {
     // which softens the edge enough at this map's texel size.
     float lit = texture(u_shadow_map, vec3(p.xy, p.z - bias));
     return mix(1.0, lit, u_shadow_strength);
+#else
+    return 1.0;
+#endif
 }
 
 // A shining ground is wet: a sharp, bright highlight of the light, and the sky mirrored most
@@ -167,71 +196,110 @@ float wetness(vec3 n) {
     return max(u_reflection.r, max(u_reflection.g, u_reflection.b)) * smoothstep(0.85, 0.97, n.y);
 }
 float wet_highlight(float h, float ndl, float wet) {
-    if (wet <= 0.0) return 0.0;
     float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8, h32 = h16 * h16;
     return h32 * h32 * h32 * ndl * 3.0 * wet;  // a power of 96, by squaring
 }
 
 // The emission where the glow map shows it; as windows, each lit or dark by its own chance.
 vec3 glow() {
-    if (u_emission == vec3(0.0)) return vec3(0.0);
-    vec3 g = u_emission * texture(u_glow_map, vec2(v_uv.x, 1.0 - v_uv.y)).rgb;
-    if (u_windows.x > 0.0) {
-        vec2 cell = floor(v_uv * u_windows.xy);
-        float h = fract(sin(dot(cell, vec2(12.9898, 78.233)) + u_windows.w * 43.17) * 43758.5453);
-        if (h >= u_windows.z) return vec3(0.0);
-        g *= 0.7 + 0.3 * fract(h * 13.7);  // lamps of their own brightness
-    }
+    vec3 g = u_emission;
+#ifdef TG_GLOW_MAP
+    g *= texture(u_glow_map, vec2(v_uv.x, 1.0 - v_uv.y)).rgb;
+#endif
+#ifdef TG_WINDOWS
+    vec2 cell = floor(v_uv * u_windows.xy);
+    float h = fract(sin(dot(cell, vec2(12.9898, 78.233)) + u_windows.w * 43.17) * 43758.5453);
+    if (h >= u_windows.z) return vec3(0.0);
+    g *= 0.7 + 0.3 * fract(h * 13.7);  // lamps of their own brightness
+#endif
     return g;
 }
 
+#ifdef TG_NORMAL_MAP
+// The normal map's relief (in the texture's own directions) turned onto the surface. The
+// meshes carry no tangents: the texture's directions on the surface come from how the position
+// and the texture coordinates change from one pixel to the next.
+vec3 bumped(vec3 n) {
+    vec3 m = texture(u_normal_map, vec2(v_uv.x, 1.0 - v_uv.y)).xyz * 2.0 - 1.0;
+    vec3 dp1 = dFdx(v_world), dp2 = dFdy(v_world);
+    vec2 duv1 = dFdx(v_uv), duv2 = dFdy(v_uv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    float size = max(dot(t, t), dot(b, b));
+    if (size <= 0.0) return n;
+    // The pixel axes' turn on the surface (a view drawn upside down into a target) flips both.
+    float k = inversesqrt(size) * sign(dot(n, cross(dp1, dp2)));
+    return normalize(mat3(t * k, b * k, n) * m);
+}
+#endif
+
+vec3 local_lighting(vec3 n) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_local_count) break;
+        vec3 to_light = u_local_position[i].xyz - v_world;
+        float range = u_local_position[i].w;
+        float d = length(to_light);
+        if (d >= range) continue;
+        vec3 l = to_light / max(d, 0.0001);
+        float x = d / range;
+        float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 8.0 * x * x);
+        float cos_half = u_local_spot[i].w;
+        if (cos_half > -1.5) {
+            float c = dot(-l, u_local_spot[i].xyz);
+            falloff *= smoothstep(cos_half, mix(cos_half, 1.0, 0.35), c);
+        }
+        sum += u_local_color[i].rgb * falloff * max(dot(n, l), 0.0);
+    }
+    return sum;
+}
+
 void main() {
+#ifdef TG_TEXTURED
     vec4 tex = texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
+#else
+    vec4 tex = vec4(1.0);
+#endif
     vec3 paint = mix(vec3(1.0), u_color.rgb, v_color.a);
     vec3 base = v_color.rgb * paint * tex.rgb;
     float alpha = u_color.a * tex.a;
-    vec3 color;
-    if (u_unlit > 0.5) {
-        color = base;
-    } else {
-        vec3 n = normalize(v_normal);
-        float ndl = max(dot(n, u_light_dir), 0.0);
-        float visible = light_visibility(ndl);
-        vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);
-        vec3 to_eye = normalize(u_camera_pos - v_world);
-        vec3 half_way = normalize(u_light_dir + to_eye);
-        // The highlight's power of 40 by squaring: a software rasteriser's pow is far dearer.
-        float h = max(dot(n, half_way), 0.0);
-        float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8 * h8 * h8;
-        float spec = h32 * h8 * ndl * 0.25;
-        float wet = wetness(n);
-        float puddle = wet * (1.0 - smoothstep(0.15, 0.45, dot(tex.rgb, vec3(0.33))));
-        spec += wet_highlight(h, ndl, wet);
-        vec3 local_light = vec3(0.0);
-        for (int i = 0; i < 8; ++i) {
-            if (i >= u_local_count) break;
-            vec3 to_light = u_local_position[i].xyz - v_world;
-            float range = u_local_position[i].w;
-            float d = length(to_light);
-            if (d >= range) continue;
-            vec3 l = to_light / max(d, 0.0001);
-            float x = d / range;
-            float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 8.0 * x * x);
-            float cos_half = u_local_spot[i].w;
-            if (cos_half > -1.5) {
-                float c = dot(-l, u_local_spot[i].xyz);
-                falloff *= smoothstep(cos_half, mix(cos_half, 1.0, 0.35), c);
-            }
-            local_light += u_local_color[i].rgb * falloff * max(dot(n, l), 0.0);
-        }
-        color = base * (sky_fill + u_light_color * ndl * visible + local_light) +
-                u_light_color * spec * visible;
-        // Glossy paint mirrors the sky, most at grazing angles.
-        float facing = 1.0 - max(dot(n, to_eye), 0.0);
-        color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing) *
-                 (1.0 + 2.0 * puddle);
-    }
+#ifdef TG_UNLIT
+    vec3 color = base;
+#else
+    vec3 n = normalize(v_normal);
+#ifdef TG_NORMAL_MAP
+    n = bumped(n);
+#endif
+    float ndl = max(dot(n, u_light_dir), 0.0);
+    float visible = light_visibility(ndl);
+    vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);
+    vec3 to_eye = normalize(u_camera_pos - v_world);
+    vec3 half_way = normalize(u_light_dir + to_eye);
+    // The highlight's power of 40 by squaring: a software rasteriser's pow is far dearer.
+    float h = max(dot(n, half_way), 0.0);
+    float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8 * h8 * h8;
+    float spec = h32 * h8 * ndl * 0.25;
+#ifdef TG_REFLECTION
+    float wet = wetness(n);
+    float puddle = wet * (1.0 - smoothstep(0.15, 0.45, dot(tex.rgb, vec3(0.33))));
+    spec += wet_highlight(h, ndl, wet);
+#endif
+    vec3 light = sky_fill + u_light_color * ndl * visible;
+#ifdef TG_LOCAL_LIGHTS
+    light += local_lighting(n);
+#endif
+    vec3 color = base * light + u_light_color * spec * visible;
+#ifdef TG_REFLECTION
+    // Glossy paint mirrors the sky, most at grazing angles.
+    float facing = 1.0 - max(dot(n, to_eye), 0.0);
+    color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing) *
+             (1.0 + 2.0 * puddle);
+#endif
+#endif
+#ifdef TG_GLOW
     color += glow();
+#endif
     frag_color = vec4(apply_fog(color, v_world), alpha);
 }
 )";

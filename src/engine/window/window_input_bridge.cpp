@@ -140,9 +140,9 @@ void WindowInputBridge::controller_axis(const WindowEvent& e) {
         input.queue_axis("tilt", x);
     } else if (e.control == "lefty") {
         input.queue_axis("joystick_y", -dead_zone(e.value));  // the stick's down is positive
-    } else if (e.control == "triggerright") {
+    } else if (e.control == "righttrigger") {
         hold(e.control, "throttle", e.value > kTriggerPressed);
-    } else if (e.control == "triggerleft") {
+    } else if (e.control == "lefttrigger") {
         hold(e.control, "brake", e.value > kTriggerPressed);
     }
 }
