@@ -9,13 +9,14 @@
 # software renderer's thread count is part of the setting: LP_NUM_THREADS (default 4, a phone's
 # big cores) is passed on explicitly. A Release build is what to measure:
 #   cmake --preset default && cmake --build --preset default --target truckgame
-#   [LP_NUM_THREADS=N] bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
+#   [LP_NUM_THREADS=N] [WEATHER=W] bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
+# WEATHER picks the level's weather (0 day, the default; 1 night, 2 rain, 3 snow).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=$(realpath "${1:-build/default/truckgame}")
 runs=${2:-5}
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get install xvfb)"; exit 1; }
-memory=(--memory-mb 6144)
+setting=(--memory-mb 6144 --pref "SelectedWeather=${WEATHER:-0}")
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 work=$(mktemp -d)
@@ -35,14 +36,14 @@ SCRIPT
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The frame the truck is in gear: a window's run plays the same frames as a headless one.
-started=$("$game" --headless "${memory[@]}" --data-dir "$work/start" --scene 2 \
+started=$("$game" --headless "${setting[@]}" --data-dir "$work/start" --scene 2 \
   --script "$work/start.script" 2>/dev/null | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
 frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
-    --stats "${memory[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
+    --stats "${setting[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
   # "[frame F] ..." closes an interval of 300 frames that began at F - 300.
   intervals=$(grep -E '^\[frame [0-9]+\] frame time' <<<"$out" |
     awk -v s="$started" '{ f = $2; sub(/\]/, "", f); if (f - 300 >= s) print }')
@@ -57,7 +58,7 @@ for ((i = 1; i <= runs; ++i)); do
     "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
     "${draw_calls[-1]} draw calls and CPU ${cpu_ms[-1]} ms per frame"
 done
-echo "cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "weather: ${WEATHER:-0}, cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}" | median) ms," \
   "90th percentile $(printf '%s\n' "${p90_ms[@]}" | median) ms," \
   "max $(printf '%s\n' "${max_ms[@]}" | median) ms"

@@ -1,7 +1,9 @@
 """The city's pedestrian: one low-poly figure in a set of poses, each its own .glb.
 
-pedestrian.glb stands; pedestrian_walk_0 ... pedestrian_walk_7 are the eight steps of one walk
-cycle (two strides), which the game shows in turn as the figure moves; pedestrian_sit,
+pedestrian.glb stands; pedestrian_walk_0 ... pedestrian_walk_15 are the sixteen poses of one
+walk cycle (two strides, WALK_CYCLE metres of ground), which the game shows in turn as the
+figure moves, one pose per WALK_CYCLE / 16 metres, so that the planted foot keeps its place
+on the ground; pedestrian_sit,
 pedestrian_talk and pedestrian_wave are the poses of the people standing about. The figure is
 1.8 m tall, stands on the ground at its origin and faces +Z. Its shirt is the "Paint"
 material, which the game colours per person.
@@ -99,19 +101,57 @@ def figure(out, name, legs, arms, hip_y=HIP_Y):
     kit.export(os.path.join(out, name + ".glb"))
 
 
+WALK_POSES = 16
+STRIDE_SWING = 26  # degrees the thigh swings each way
+STANCE_KNEE = 5  # degrees the planted leg's knee keeps bent
+
+
+def foot_ahead(thigh, knee):
+    """How far ahead of the hip the ankle is, for a thigh and knee angle."""
+    return (math.sin(math.radians(thigh)) * THIGH +
+            math.sin(math.radians(thigh - knee)) * SHIN)
+
+
+def thigh_for(ahead, knee):
+    """The thigh angle that puts the ankle `ahead` of the hip (bisection)."""
+    lo, hi = -60.0, 60.0
+    for _ in range(40):
+        mid = (lo + hi) / 2
+        if foot_ahead(mid, knee) < ahead:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
+REACH = foot_ahead(STRIDE_SWING, STANCE_KNEE)
+# The planted foot goes from REACH ahead of the hip to REACH behind it in half a cycle, at the
+# pace of the ground: a whole cycle covers four reaches.
+WALK_CYCLE = 4 * REACH
+
+
+def leg_at(phase):
+    """A leg's (thigh, knee) at a phase of the cycle (0..1): planted for the first half, the
+    ankle moving back at an even pace; then swinging forward, the knee bent to lift the foot."""
+    if phase < 0.5:
+        ahead = REACH * (1 - 4 * phase)
+        return thigh_for(ahead, STANCE_KNEE), STANCE_KNEE
+    swing = (phase - 0.5) * 2
+    thigh = -STRIDE_SWING + 2 * STRIDE_SWING * (1 - math.cos(math.pi * swing)) / 2
+    return thigh, STANCE_KNEE + 50 * math.sin(math.pi * swing)
+
+
 def walk_pose(phase):
-    """One step of the walk: the legs swing opposite each other, the one swinging forward bent
-    at the knee, and the arms swing against the legs."""
-    s, c = math.sin(phase), math.cos(phase)
-    right = (26 * s, 40 * max(0.0, c) + 5)
-    left = (-26 * s, 40 * max(0.0, -c) + 5)
-    return (right, left), ((-22 * s, 18), (22 * s, 18))
+    """One pose of the walk: the legs half a cycle apart, the arms swinging against them."""
+    right, left = leg_at(phase), leg_at((phase + 0.5) % 1)
+    return (right, left), ((-0.85 * right[0], 18), (-0.85 * left[0], 18))
 
 
 out = kit.out_dir()
 figure(out, "pedestrian", ((0, 0), (0, 0)), ((3, 8), (3, 8)))
-for step in range(8):
-    legs, arms = walk_pose(step * math.pi / 4)
+print("walk cycle: %.4f m, %.4f m a pose" % (WALK_CYCLE, WALK_CYCLE / WALK_POSES))
+for step in range(WALK_POSES):
+    legs, arms = walk_pose(step / WALK_POSES)
     figure(out, "pedestrian_walk_%d" % step, legs, arms)
 figure(out, "pedestrian_sit", ((90, 90), (90, 90)), ((12, 55), (12, 55)), hip_y=0.5)
 figure(out, "pedestrian_talk", ((4, 2), (-2, 2)), ((18, 75), (4, 20)))

@@ -188,6 +188,43 @@ def paving(size=256, tile=3.0):
     return np.clip(img, 0, 1)
 
 
+def fields(size=512, fields_across=5):
+    """The farmland round the city, seen from above: a patchwork of fields (grass, young and
+    ripe crops, ploughed earth), each with its rows in its own direction, and hedges between.
+    The field edges fall on the texture's edges, so it tiles."""
+    r = rng(17)
+    crops = [(0.3, 0.4, 0.2), (0.36, 0.44, 0.22), (0.52, 0.5, 0.3), (0.4, 0.33, 0.24),
+             (0.27, 0.36, 0.19), (0.46, 0.47, 0.28)]
+
+    def cuts():
+        w = 0.6 + r.random(fields_across)
+        edges = np.concatenate([[0], np.cumsum(w / w.sum())]) * size
+        return np.round(edges).astype(int)
+
+    xs, ys = cuts(), cuts()
+    img = np.zeros((size, size, 3))
+    yy, xx = np.mgrid[0:size, 0:size].astype(float)
+    for j in range(fields_across):
+        for i in range(fields_across):
+            y0, y1, x0, x1 = ys[j], ys[j + 1], xs[i], xs[i + 1]
+            rgb = np.asarray(crops[r.integers(len(crops))])
+            angle = r.random() * np.pi
+            along = xx[y0:y1, x0:x1] * np.cos(angle) + yy[y0:y1, x0:x1] * np.sin(angle)
+            rows = 0.92 + 0.08 * np.sin(along * (0.9 + 0.6 * r.random()))
+            img[y0:y1, x0:x1] = rgb[None, None, :] * rows[:, :, None]
+    img = shade(img, 0.85 + 0.3 * fbm(r, size, size, cells=6, octaves=4))
+    hedge = np.zeros((size, size))
+    for e in xs[:-1]:
+        hedge[:, max(e - 2, 0):e + 2] = 1
+    for e in ys[:-1]:
+        hedge[max(e - 2, 0):e + 2, :] = 1
+    hedge[:, size - 2:] = 1
+    hedge[size - 2:, :] = 1
+    bushes = 0.7 + 0.3 * fbm(r, size, size, cells=32, octaves=2)
+    img = paint(img, hedge * bushes, (0.12, 0.24, 0.1))
+    return np.clip(img, 0, 1)
+
+
 # ---------------------------------------------------------------------------------------------
 # Facades: each texture covers `bays` x `floors` windows; its glow map is white on the glass.
 
@@ -366,6 +403,20 @@ def corrugated(size=256):
 
 # ---------------------------------------------------------------------------------------------
 # PNG
+
+
+def normal_map(img, strength, grain=0.0, seed=29):
+    """A tangent-space normal map (x right, y up the image, z out) of an image's relief, read
+    from its brightness: dark joints and cracks are hollows, paint and kerb stones stand proud.
+    `grain` adds a fine roughness of its own. Tiles as the image does."""
+    h = img[:, :, 0] * 0.3 + img[:, :, 1] * 0.59 + img[:, :, 2] * 0.11
+    if grain > 0:
+        h = h + grain * rng(seed).random(h.shape)
+    dx = (np.roll(h, -1, axis=1) - np.roll(h, 1, axis=1)) * 0.5
+    dy = (np.roll(h, -1, axis=0) - np.roll(h, 1, axis=0)) * 0.5  # rows go down the image
+    n = np.stack([-dx * strength, dy * strength, np.ones_like(h)], axis=2)
+    n /= np.linalg.norm(n, axis=2, keepdims=True)
+    return n * 0.5 + 0.5
 
 
 def write_png(path, img):

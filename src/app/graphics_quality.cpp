@@ -26,9 +26,16 @@ GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software)
     return stored_graphics_level(prefs);
 }
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list) {
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
+    if (frame % 2 == 0) return;
+    std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
+}
+
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {
     if (level == GraphicsLevel::High) return;
-    const float distance = level == GraphicsLevel::Low ? kLowDrawDistance : kMediumDrawDistance;
+    const bool low = level == GraphicsLevel::Low;
+    if (software_renderer) list.view_scale = low ? kLowViewScale : kMediumViewScale;
+    const float distance = low ? kLowDrawDistance : kMediumDrawDistance;
     for (gl::CameraView& camera : list.cameras)
         if (!looks_down(camera)) camera.far_clip = std::min(camera.far_clip, distance);
     if (level != GraphicsLevel::Low) return;

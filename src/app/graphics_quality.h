@@ -2,6 +2,8 @@
 // The graphics level the player chose in the settings, applied to what the window draws: low
 // draws no shadows, sees less far and leaves out the mirror views; medium keeps the shadows and
 // the mirrors with a somewhat shorter view; high draws everything. The minimap is always drawn.
+// Under a software renderer, where every pixel costs the processor, low and medium also draw
+// the 3D view at a lower resolution (the UI stays sharp).
 #include "engine/window/draw_list.h"
 #include "settings/game_settings.h"
 
@@ -10,11 +12,18 @@ namespace tg::app {
 inline constexpr float kLowDrawDistance = 220;     // metres
 inline constexpr float kMediumDrawDistance = 450;  // metres
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list);
+inline constexpr float kLowViewScale = 0.5f;  // of the window's width and height
+inline constexpr float kMediumViewScale = 0.75f;
+
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer = false);
 
 // The level to draw at: the player's choice once made; before that high, or low where the
 // screen is drawn in software (a browser on a machine without graphics hardware), which fills
 // high's shadows and mirrors too slowly to keep the game playable.
 GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software);
+
+// Drawn in software, the pictures cameras draw into a texture (the minimap) are drawn every
+// other frame; in between the texture shows the last one.
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame);
 
 }  // namespace tg::app

@@ -3,6 +3,8 @@
 // of the package's own map camera, looking straight down on the city. The player drags the
 // picture to look around, zooms in and out, and presses the focus button to bring the map back;
 // what focusing does is the game's step, raised through `focus`.
+#include <optional>
+
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -30,6 +32,10 @@ class FullScreenMap : public Component {
     Ref<Button> focus_button;
     Ref<Button> zoom_in_button;
     Ref<Button> zoom_out_button;
+    // The ground the map shows (its x and z), when set: the view's centre stays over it and
+    // zooming out stops once all of it is in the picture, so the map never looks out on the
+    // empty land far beyond.
+    std::optional<Bounds> area;
 
     // The focus button's step, and the first thing after the map opens.
     Event<> focus;
@@ -51,6 +57,8 @@ class FullScreenMap : public Component {
 
   private:
     void show(bool shown);
+    float max_zoom() const;
+    void keep_over_area();
 };
 
 }  // namespace tg

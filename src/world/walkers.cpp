@@ -216,7 +216,8 @@ void AutonomousDriver::update() {
 
 void WalkCycle::start() {
     last_position_ = transform().position();
-    show(standing_model);
+    shown_ = kNoPose;
+    show_pose(kStanding);
 }
 
 void WalkCycle::update() {
@@ -231,17 +232,21 @@ void WalkCycle::update() {
         // Physics moves walkers in steps that not every frame has: stand only once it has
         // stayed put for a moment.
         still_for_ += dt;
-        if (still_for_ >= kStandingAfterSeconds) show(standing_model);
+        if (still_for_ >= kStandingAfterSeconds) show_pose(kStanding);
         return;
     }
     still_for_ = 0;
     const float step = step_length * std::max(transform().lossy_scale().x, 0.1f);
     travelled_ = std::fmod(travelled_ + distance, step * static_cast<float>(step_models.size()));
     const auto pose = std::min(static_cast<std::size_t>(travelled_ / step), step_models.size() - 1);
-    show(step_models[pose]);
+    show_pose(pose);
 }
 
-void WalkCycle::show(const std::string& model) {
+// Only a change of pose touches the bodies: most frames keep the pose they have.
+void WalkCycle::show_pose(std::size_t pose) {
+    if (pose == shown_) return;
+    shown_ = pose;
+    const std::string& model = pose == kStanding ? standing_model : step_models[pose];
     for (const Ref<MeshRenderer>& body : bodies) {
         if (body && body->model() != model) body->set_model(model, body->local_bounds());
     }

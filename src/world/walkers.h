@@ -107,7 +107,7 @@ class WalkCycle : public Component {
 
     std::string standing_model = "pedestrian";
     std::vector<std::string> step_models;  // one cycle of the walk, in order
-    float step_length = 0.19f;             // metres a pose at full size (smaller figures: less)
+    float step_length = 0.09f;             // metres a pose at full size (smaller figures: less)
     std::vector<Ref<MeshRenderer>> bodies;
 
   protected:
@@ -115,11 +115,14 @@ class WalkCycle : public Component {
     void update() override;
 
   private:
-    void show(const std::string& model);
+    void show_pose(std::size_t pose);
 
     Vec3 last_position_;
     float travelled_ = 0;
     float still_for_ = kStandingAfterSeconds;
+    static constexpr std::size_t kStanding = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNoPose = static_cast<std::size_t>(-2);
+    std::size_t shown_ = kNoPose;  // the pose last put on the bodies, or kStanding
 };
 
 }  // namespace tg

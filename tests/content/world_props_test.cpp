@@ -1,15 +1,18 @@
 // The world around the player in the gameplay scene: the standing people stay where they are,
-// the dog walks its block turning at each corner, the hand cart rolls to the end of its
-// sidewalk with its wheels turning together, the drums spin, signals show their lamps only
-// while in view, and smaller devices drop the props in order. The rain weather's storm
-// reaches the skies.
+// the dog walks its block turning at each corner, clear of the street furniture, the hand cart
+// rolls to the end of its sidewalk with its wheels turning together, the drums spin, signals show
+// their lamps only while in view, and smaller devices drop the props in order. The rain weather's
+// storm reaches the skies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "content/gameplay/car_lamps.h"
 #include "level/level_fixture.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
 #include "world/animators.h"
@@ -64,6 +67,64 @@ TEST_F(WorldProps, PeopleStandAnimalsWalkTheBlockAndTheCartRollsToItsEnd) {
     EXPECT_EQ(angle_between(left.transform().rotation(), right.transform().rotation()), 0)
         << "the far wheel copies the near one";
     EXPECT_GT(angle_between(left.transform().local_rotation(), Quat{}), 1);
+}
+
+// The ground footprint (x, z rectangle) of something a walker must go round.
+struct Footprint {
+    std::string what;
+    Vec3 lo, hi;
+};
+
+float ground_distance(Vec3 p, const Footprint& f) {
+    const float dx = std::max({f.lo.x - p.x, 0.0f, p.x - f.hi.x});
+    const float dz = std::max({f.lo.z - p.z, 0.0f, p.z - f.hi.z});
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+Footprint around(const std::string& what, Vec3 at, float half) {
+    return {what, at - Vec3{half, 0, half}, at + Vec3{half, 0, half}};
+}
+
+TEST_F(WorldProps, WalkersAndDogsGoRoundTheirBlocksClearOfEverythingOnTheSidewalk) {
+    start_level(0);
+    std::vector<Footprint> things;
+    for (MeshRenderer* r : world.find_objects_of_type<MeshRenderer>(true)) {
+        const std::string& name = r->object().name();
+        const Bounds b = r->bounds();
+        if (name == "tree")  // a trunk in a walkable grate; the crown is over everyone's head
+            things.push_back(around(name, r->transform().position(), 0.45f));
+        else if (name == "Post" && r->object().parent()->name() == "StreetLamp")
+            things.push_back(around("street lamp", r->transform().position(), 0.15f));
+        else if (name == "bench" || name == "bin" || name == "sign" || name == "Bench" ||
+                 name == "Pole" || name == "Post")
+            things.push_back({name, b.center - b.size() * 0.5f, b.center + b.size() * 0.5f});
+        else if (name.starts_with("Stander"))
+            things.push_back(around(name, r->transform().position(), 0.3f));
+    }
+    ASSERT_GT(things.size(), 100u) << "furniture, standers, drums, signals and lamps";
+
+    int loops = 0;
+    for (const char* walk_name : {"PersonWalk", "DogWalk"}) {
+        for (AIMovement* ai : world.find_objects_of_type<AIMovement>(true)) {
+            if (ai->movementType != Movement::Walking) continue;
+            if (ai->object().parent()->name() != walk_name) continue;
+            ++loops;
+            const float radius = ai->get_component<CapsuleCollider>()->radius();
+            const auto& corners = ai->waypoints;
+            for (std::size_t i = 0; i < corners.size(); ++i) {
+                const Vec3 a = corners[i]->transform().position();
+                const Vec3 b = corners[(i + 1) % corners.size()]->transform().position();
+                for (float t = 0; t <= 1; t += 0.1f / distance(a, b)) {
+                    const Vec3 p = lerp(a, b, t);
+                    for (const Footprint& f : things)
+                        ASSERT_GT(ground_distance(p, f), radius + 0.1f)
+                            << ai->object().name() << " walks through a " << f.what << " at " << p.x
+                            << ", " << p.z;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(loops, 4) << "two walkers, two dogs";
 }
 
 TEST_F(WorldProps, TrafficCarsDriveWithTheirLampsLitOnlyInTheDarkWeathers) {

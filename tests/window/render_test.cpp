@@ -167,6 +167,59 @@ TEST(Render, WindowsLightByChanceWithTheShareTheMaterialAsks) {
     EXPECT_NE(lit_cells(night, 0.5f, 37), half) << "another building, other windows";
 }
 
+// A textured floor whose normal map leans every normal one way: lit by a sun low on one side,
+// it is brighter where its relief faces that sun. The texture's u runs along x, v along z.
+TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        Image image{4, 4, {}};
+        for (int i = 0; i < 16; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+        return renderer.upload_texture(image, true, false);
+    };
+    const TextureId white = solid(255, 255, 255);
+    auto brightness = [&](TextureId normal_map, Vec3 sun_from) {
+        DrawList list;
+        MeshDraw floor;
+        floor.mesh = renderer.mesh(MeshKind::plane);
+        floor.world = Mat4::scaling({0.2f, 1, 0.2f});  // 2 m square
+        floor.material.color = {0.6f, 0.6f, 0.6f, 1};
+        floor.material.main_texture = white;
+        floor.material.normal_texture = normal_map;
+        floor.cast_shadows = false;
+        list.meshes.push_back(floor);
+        list.environment.ambient_intensity = 0;
+        list.environment.light.direction = (sun_from * -1.0f).normalized();
+        list.environment.light.intensity = 1;
+        list.environment.light.shadows = false;
+        CameraView camera;
+        camera.position = {0, 5, 0};
+        camera.rotation = Quat::euler(90, 0, 0);  // straight down
+        camera.orthographic = true;
+        camera.orthographic_size = 0.5f;
+        camera.clear = CameraClear::solid_color;
+        list.cameras.push_back(camera);
+        window->draw(list);
+        Image image = window->capture();
+        return mean_colour(image, image.width / 2 - 8, image.height / 2 - 8, 16, 16).brightness();
+    };
+    // Leaning 45 degrees along +u, -u, +v and -v (the map's x right and y up), and flat.
+    const TextureId east = solid(218, 128, 218), west = solid(38, 128, 218);
+    const TextureId north = solid(128, 218, 218), south = solid(128, 38, 218);
+    const TextureId flat = solid(128, 128, 255);
+    struct Case {
+        Vec3 sun_from;
+        TextureId towards, away;
+    };
+    for (Case c : {Case{{1, 1, 0}, east, west}, Case{{0, 1, 1}, north, south}}) {
+        SCOPED_TRACE(c.sun_from.x);
+        const float level = brightness(flat, c.sun_from);
+        EXPECT_NEAR(brightness(0, c.sun_from), level, 0.02f) << "a flat map changes nothing";
+        EXPECT_GT(brightness(c.towards, c.sun_from), level + 0.08f);
+        EXPECT_LT(brightness(c.away, c.sun_from), level - 0.15f);
+    }
+}
+
 TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = box_on_plane(window->renderer(), SkyParams::night());
@@ -467,6 +520,37 @@ TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
     EXPECT_GT(middle.b, 0.95);
     EXPECT_NEAR(bottom.r, 0.5, 0.05) << "the view shows through the see-through bar";
     EXPECT_NEAR(bottom.b, 0.5, 0.05);
+}
+
+// A smaller 3D view is stretched over the whole window, upright, under a UI drawn sharp at
+// the window's own resolution.
+TEST(Render, SmallerViewFillsTheWindowUnderASharpUi) {
+    TG_REQUIRE_WINDOW(window);
+    auto draw = [&](float scale) {
+        DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+        list.view_scale = scale;
+        UiQuad line;
+        line.rect = {10, 0, 1, static_cast<float>(window->height())};  // one pixel wide
+        line.color = {1, 0, 1, 1};
+        list.ui.push_back(line);
+        window->draw(list);
+        return window->capture();
+    };
+    const Image full = draw(1);
+    const Image half = draw(0.5f);
+    keep_picture(*window, "smaller_view");
+    const int w = half.width, h = half.height;
+    auto sky = mean_colour(half, 0, 0, w, h / 10);
+    auto box = mean_colour(half, w / 2 - 8, h / 2 - 4, 16, 16);
+    auto ground = mean_colour(half, 20, h - h / 10, w - 20, h / 10);
+    EXPECT_GT(sky.b, sky.r) << "the sky at the top";
+    EXPECT_GT(box.r, 2 * box.g) << "the box in the middle";
+    EXPECT_GT(ground.g, ground.r) << "the ground at the bottom";
+    EXPECT_NEAR(box.r, mean_colour(full, w / 2 - 8, h / 2 - 4, 16, 16).r, 0.1);
+    for (const Image* image : {&full, &half}) {
+        EXPECT_LT(mean_colour(*image, 10, h / 2, 1, 1).g, 0.05) << "the line is drawn";
+        EXPECT_GT(mean_colour(*image, 11, h / 2, 1, 1).g, 0.3) << "one pixel wide";
+    }
 }
 
 TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {

@@ -279,6 +279,28 @@ TEST_F(FullMap, ZoomStaysWithinItsLimits) {
     EXPECT_FLOAT_EQ(lens->orthographic_size(), FullScreenMap::kMaxZoom);
 }
 
+TEST_F(FullMap, AMapOfAnAreaKeepsItsViewOverItAndZoomsOutOnlyUntilAllOfItShows) {
+    world.step();
+    map->area = Bounds::from_min_max({-100, 0, -50}, {300, 0, 150});  // 400 x 200 m
+    press(map->open_button);
+    const float picture = map->map_image->rect_transform().screen_rect().height;
+    struct Drag {
+        Vec2 pixels;
+        Vec3 lands;
+    };
+    // From over the truck (30, -50): dragged far each way, the view stops at the area's edge.
+    for (Drag d :
+         {Drag{{0, 20 * picture}, {30, 2, -50}}, Drag{{0, -20 * picture}, {30, 2, 150}},
+          Drag{{20 * picture, 0}, {-100, 2, 150}}, Drag{{-40 * picture, 0}, {300, 2, 150}}}) {
+        map->pan(d.pixels);
+        EXPECT_NEAR(view_point().x, d.lands.x, 1e-3f) << d.pixels.x << ", " << d.pixels.y;
+        EXPECT_NEAR(view_point().z, d.lands.z, 1e-3f) << d.pixels.x << ", " << d.pixels.y;
+        EXPECT_FLOAT_EQ(view_point().y, 2);
+    }
+    for (int i = 0; i < 20; ++i) press(map->zoom_out_button);
+    EXPECT_FLOAT_EQ(lens->orthographic_size(), 200 * 1.15f) << "the area's longer half, and a bit";
+}
+
 TEST_F(FullMap, ClosesWhenTheDrivingScreenGoesAndButtonsActOnceWhileEnabled) {
     world.step();
     press(map->open_button);

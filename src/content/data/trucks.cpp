@@ -6,6 +6,7 @@
 #include "content/data/content_json.h"
 #include "content/data/levels.h"
 #include "content/gameplay/cab_content.h"
+#include "content/gameplay/car_lamps.h"
 #include "content/gameplay/level_props.h"
 #include "level/cutscenes.h"
 #include "level/game_manager.h"
@@ -126,6 +127,7 @@ Object& add_built_in_trailer(Object& truck, VehicleController& controller) {
     trailer_template("trailerinside").build(trailer);
     trailer.transform().set_local_position({0, 0, -(kTruckHitchBehind + kTrailerKingpinAhead)});
     paint(trailer, Color::rgba8(70, 110, 170));
+    add_trailer_lamps(trailer, TrailerBody::BoxVan);
     trailer.get_component<TrailerController>()->attach_on_start = controller;
     if (Object* point = trailer.find_descendant("AttachPoint")) {
         for (TrailerAttachPoint* own : point->get_components<TrailerAttachPoint>()) {
@@ -213,6 +215,7 @@ TemplatePtr player_truck_template(const TruckData& truck, int index) {
         use_model(root, "truck" + std::to_string(index % 6));
         auto& controller = *root.get_component<VehicleController>();
         aim_head_lamps(root, controller);
+        add_truck_lamps(root, controller);
         add_camera_distances(root, truck);
         root.add_component<TrailerObj>().trailerinside = add_built_in_trailer(root, controller);
         add_truck_cab(root, kCabSeat);
@@ -257,6 +260,9 @@ TemplatePtr level_trailer_template(TrailerKind kind) {
         trailer_template(trailer_name(kind)).build(root);
         paint(root, trailer_color(kind));
         use_model(root, "trailer" + std::to_string(static_cast<int>(kind)));
+        add_trailer_lamps(root, kind == TrailerKind::ForTruck0   ? TrailerBody::BoxVan
+                                : kind == TrailerKind::ForTruck1 ? TrailerBody::Tanker
+                                                                 : TrailerBody::Flatbed);
         World& world = root.world();
         // The pickup point stands behind the trailer, where the truck arrives; it puts the
         // truck ahead of the trailer with its fifth wheel over the kingpin.

@@ -51,7 +51,7 @@ Object& build_driving(World& world, GameManager& manager, UiManager& ui, const G
     }
     manager.VehicleControlsCanvas = &build_vehicle_controls_canvas(world, canvas);
     // Last on the driving screen: the full-screen map covers the HUD and the controls.
-    if (Object* hud = ui.GamePlayCanvas.get()) build_full_screen_map(world, *hud, canvas);
+    if (Object* hud = ui.GamePlayCanvas.get()) build_full_screen_map(world, *hud, canvas, c.city());
     build_dash_camera_controller(world, camera.get_component<Camera>())
         .object()
         .transform()

@@ -100,6 +100,79 @@ void build_streets(World& world, Object& env, const CityLayout& city, const City
         }
 }
 
+// Round the city: farmland out to the horizon, a ring road just beyond the outer sidewalks, and
+// copses on the fields, so that the streets at the edge and the full map
+// never look out on bare ground. A few big shapes, drawn only: nothing collides with them.
+void build_surroundings(World& world, Object& env, const CityLayout& city) {
+    constexpr float kReach = 640;        // metres of fields beyond the city's ground
+    constexpr float kFieldRepeat = 400;  // metres of farmland in one repeat of its texture
+    constexpr float kRingGap = 14;       // from the city's ground to the ring road's kerb
+    const float road = city.settings().road;
+    const Vec3 lo = city.min_corner(), hi = city.max_corner();
+    const Vec3 mid = (lo + hi) * 0.5f, size = hi - lo;
+    Object& around = world.create_object("Surroundings", &env);
+    auto fields = [&](Vec3 centre, float wide, float deep) {
+        MaterialPtr look = CityLooks::textured_material("Fields", "fields");
+        look->main_texture_scale = {wide / kFieldRepeat, deep / kFieldRepeat};
+        Object& o = world.create_object("Fields", &around);
+        o.transform().set_position({centre.x, -0.02f, centre.z});
+        o.transform().set_local_scale({wide / 10, 1, deep / 10});  // the plane is 10 m square
+        auto& r = o.add_component<MeshRenderer>();
+        r.set_primitive(PrimitiveKind::Plane);
+        r.set_material(look);
+        r.set_cast_shadows(false);
+        r.set_visibility_tracked(false);
+    };
+    const float band_z = size.z / 2 + kReach / 2, wide = size.x + 2 * kReach;
+    fields(mid + Vec3{0, 0, band_z}, wide, kReach);
+    fields(mid - Vec3{0, 0, band_z}, wide, kReach);
+    const float band_x = size.x / 2 + kReach / 2;
+    fields(mid + Vec3{band_x, 0, 0}, kReach, size.z);
+    fields(mid - Vec3{band_x, 0, 0}, kReach, size.z);
+
+    // The ring road, its lanes marked as the city's streets are.
+    const float ring_x = size.x / 2 + kRingGap + road / 2,
+                ring_z = size.z / 2 + kRingGap + road / 2;
+    const Quat along_x = Quat::euler(0, 90, 0);
+    auto ring = [&](Vec3 centre, float length, Quat turn) {
+        MaterialPtr look = CityLooks::textured_material("RingRoad", "asphalt_street");
+        look->main_texture_scale = {length / 14.0f, 1};
+        flat_box(world, "RingRoad", around, centre + Vec3{0, 0.01f, 0}, {road, 0.02f, length}, turn,
+                 look);
+    };
+    ring(mid + Vec3{0, 0, ring_z}, 2 * ring_x + road, along_x);
+    ring(mid - Vec3{0, 0, ring_z}, 2 * ring_x + road, along_x);
+    ring(mid + Vec3{ring_x, 0, 0}, 2 * ring_z - road, Quat::identity());
+    ring(mid - Vec3{ring_x, 0, 0}, 2 * ring_z - road, Quat::identity());
+
+    // Copses on the fields beyond the ring road: round clumps of trees, in a loose belt.
+    const MaterialPtr woods = make_material("Woods", Color::rgba8(44, 78, 38));
+    const float belt = kRingGap + road + 30;
+    for (int side = 0; side < 4; ++side) {
+        const bool along_x_side = side < 2;
+        const float sign = side % 2 ? -1.0f : 1.0f;
+        const float half_along = (along_x_side ? size.x : size.z) / 2 + belt;
+        const float out = (along_x_side ? size.z : size.x) / 2 + belt;
+        for (int k = 0; k < 9; ++k) {
+            // A fixed scatter: each copse its own size and distance from the road.
+            const int h = (k * 7 + side * 3) % 5;
+            const float along =
+                -half_along + (static_cast<float>(k) + 0.3f + 0.1f * h) * (2 * half_along / 9);
+            const float away = out + 8 * static_cast<float>(h) + 60 * static_cast<float>(k % 2);
+            const float across = 16 + 4 * static_cast<float>(h);
+            Object& o = world.create_object("Copse", &around);
+            o.transform().set_position(along_x_side ? mid + Vec3{along, 0, sign * away}
+                                                    : mid + Vec3{sign * away, 0, along});
+            o.transform().set_local_scale({across, 9 + static_cast<float>(h), across * 1.2f});
+            auto& r = o.add_component<MeshRenderer>();
+            r.set_primitive(PrimitiveKind::Sphere);
+            r.set_material(woods);
+            r.set_cast_shadows(false);
+            r.set_visibility_tracked(false);
+        }
+    }
+}
+
 // The buildings: a model drawn for each (building_looks.h), and per block one static mesh of
 // their boxes to collide with (few bodies, each only as wide as its block, so cars on the
 // streets never pair with one). A building's colour tints its model's trims.
@@ -158,6 +231,7 @@ Object& build_environment(World& world, const GameplayContent& content, CityLook
     env.set_active(false);  // the controller switches it on at creation
     build_ground(world, env, content.city(), looks.sidewalk);
     build_streets(world, env, content.city(), looks);
+    build_surroundings(world, env, content.city());
     build_buildings(world, env, content.city(), looks);
     build_navigation(world, env, content.city());
     return env;

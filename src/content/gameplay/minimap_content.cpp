@@ -232,7 +232,8 @@ MiniMapController& build_minimap(World& world, Object& hud) {
     return map;
 }
 
-FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) {
+FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas,
+                                     const CityLayout& city) {
     const int high = kFullMapPixelsHigh;
     const int wide = static_cast<int>(high * kFullMapSize.x / kFullMapSize.y);
     auto picture = std::make_shared<Texture>(Texture{"FullMapTexture", wide, high});
@@ -243,6 +244,7 @@ FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas) 
     auto& map = root.add_component<FullScreenMap>();
     map.player_minimap_camera = point;
     map.lens = lens;
+    map.area = Bounds::from_min_max(city.min_corner(), city.max_corner());
     auto& focus = root.add_component<FullScreenMapFocus>();
     focus.map = map;
     focus.player_truck = selected_player_truck;

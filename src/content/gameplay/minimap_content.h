@@ -72,7 +72,8 @@ MiniMapController& build_minimap(World& world, Object& hud);
 // zoom, to come back over the truck and to close. Call while the scene is built, after
 // build_minimap, with the HUD's object (the map closes with it) and the canvas the map's
 // panel tops.
-FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas);
+FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas,
+                                     const CityLayout& city);
 
 // The route line of one leg along `route` (the leg's crossings) to `target`, switched off until
 // the level shows it. `restyle` is the scrolling look it takes a second after it appears.

@@ -16,7 +16,10 @@ namespace {
 
 constexpr float kWalkingSpeed = 1.4f;
 constexpr Bounds kFigureBounds{{0, 0.9f, 0}, {0.35f, 0.9f, 0.35f}};
-constexpr int kWalkPoses = 8;       // pedestrian_walk_0 ... _7: two strides
+constexpr int kWalkPoses = 16;  // pedestrian_walk_0 ... _15: two strides
+// The ground one cycle of the walk covers, as the figure's script makes its legs: showing a pose
+// every kWalkCycle / kWalkPoses metres keeps the planted foot in its place.
+constexpr float kWalkCycle = 1.4373f;
 constexpr float kStrollReach = 40;  // how far a pedestrian's next goal may be
 
 // Walks from one place to another on the navigation mesh, picking a new goal on arrival.
@@ -102,6 +105,7 @@ WalkCycle& add_walk_cycle(Object& figure, std::vector<Ref<MeshRenderer>> bodies)
     auto& walk = figure.add_component<WalkCycle>();
     for (int i = 0; i < kWalkPoses; ++i)
         walk.step_models.push_back("pedestrian_walk_" + std::to_string(i));
+    walk.step_length = kWalkCycle / kWalkPoses;
     walk.bodies = std::move(bodies);
     return walk;
 }

@@ -23,6 +23,11 @@ constexpr float kPersonWalkSpeed = 1.3f;
 constexpr float kCartSpeed = 1.1f;
 constexpr float kCartWheelTurn = 6.5f;  // degrees a physics step: rolling at the cart's pace
 constexpr float kDrumSpin = 24;         // degrees a second
+// Across a 3 m sidewalk, from the kerb: the street furniture, the standers and the drums stand
+// in a band near the kerb; the walkers and dogs keep to a line nearer the buildings, clear of it.
+constexpr float kFurnitureLine = 0.9f;
+constexpr float kDrumLine = 1.2f;
+constexpr float kWalkLine = 1.9f;
 
 struct Looks {
     MaterialPtr post = make_material("SignalPost", Color::rgba8(48, 52, 56));
@@ -99,7 +104,7 @@ std::vector<Ref<Object>> block_loop(World& world, Object& walk, const CityLayout
                                     Crossing corner) {
     const CitySettings& s = city.settings();
     const Vec3 c = city.crossing(corner);
-    const float in = s.road / 2 + s.sidewalk / 2, far = city.pitch() - in;
+    const float in = s.road / 2 + kWalkLine, far = city.pitch() - in;
     std::vector<Ref<Object>> corners;
     const Vec3 offsets[] = {{in, 0, in}, {far, 0, in}, {far, 0, far}, {in, 0, far}};
     for (int i = 0; i < 4; ++i)
@@ -260,7 +265,7 @@ void build_street_furniture(World& world, Object& parent, const CityLayout& city
                     if ((n++ + k) % 3 == 2) continue;  // not every block has every piece
                     Object& o = world.create_object(p.model, &root);
                     o.transform().set_position(lerp(a, b, p.along) +
-                                               side * (sign * (s.road / 2 + 1.4f)));
+                                               side * (sign * (s.road / 2 + kFurnitureLine)));
                     o.transform().set_rotation(Quat::look_rotation(side * -sign));
                     auto& r = o.add_component<MeshRenderer>();
                     r.set_model(p.model, p.bounds);
@@ -283,7 +288,8 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
     Object& drums = world.create_object("AdDrums", &root);
     Object& signals = world.create_object("TrafficSignals", &root);
     const CitySettings& s = city.settings();
-    const float kerb = s.road / 2 + 0.6f, pavement = s.road / 2 + s.sidewalk * 0.6f;
+    const float kerb = s.road / 2 + 0.6f, stand = s.road / 2 + kFurnitureLine;
+    const float drum = s.road / 2 + kDrumLine;
 
     const Crossing kCorners[] = {{1, 1}, {2, 1}, {1, 2}, {3, 2}, {2, 3}, {4, 4}, {3, 4}, {0, 2}};
     const Movement kKinds[] = {Movement::Idle, Movement::Talking, Movement::SittingIdle,
@@ -295,7 +301,7 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
         build_signal(world, signals, c + Vec3{kerb, 0, kerb}, {-1, 0, 0}, looks, 2 * i);
         build_signal(world, signals, c + Vec3{-kerb, 0, -kerb}, {1, 0, 0}, looks, 2 * i + 1);
         const Movement kind = kKinds[i % 4];
-        const Vec3 at = c + Vec3{-pavement - 2.5f, 0, pavement};
+        const Vec3 at = c + Vec3{-stand - 2.5f, 0, stand};
         if (kind == Movement::SittingIdle)
             shape(world, people, "Bench", PrimitiveKind::Box, at + Vec3{0, 0.22f, 0.25f},
                   {1.6f, 0.44f, 0.5f}, looks.bench);
@@ -305,7 +311,7 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
             build_stander(world, people, at + Vec3{-1.1f, 0, 0}, {1, 0, 0}, Movement::Talking,
                           looks.clothes[(static_cast<std::size_t>(i) + 1) % looks.clothes.size()],
                           100 + i);
-        if (i % 2 == 0) build_ad_drum(world, drums, c + Vec3{pavement, 0, -pavement}, looks);
+        if (i % 2 == 0) build_ad_drum(world, drums, c + Vec3{drum, 0, -drum}, looks);
         ++i;
     }
     for (auto [corner, start] : {std::pair{Crossing{1, 2}, 0}, std::pair{Crossing{2, 1}, 2}})

@@ -45,7 +45,23 @@ float FullScreenMap::zoom() const {
 }
 
 void FullScreenMap::set_zoom(float half_height) {
-    if (lens) lens->set_orthographic_size(std::clamp(half_height, kMinZoom, kMaxZoom));
+    if (lens) lens->set_orthographic_size(std::clamp(half_height, kMinZoom, max_zoom()));
+}
+
+float FullScreenMap::max_zoom() const {
+    if (!area) return kMaxZoom;
+    // All of the area fits the picture's height, with a little room round it.
+    const float half = std::max(area->extents.x, area->extents.z) * 1.15f;
+    return std::clamp(half, kMinZoom, kMaxZoom);
+}
+
+void FullScreenMap::keep_over_area() {
+    if (!area || !player_minimap_camera) return;
+    Transform& point = player_minimap_camera->transform();
+    Vec3 at = point.position();
+    at.x = std::clamp(at.x, area->min().x, area->max().x);
+    at.z = std::clamp(at.z, area->min().z, area->max().z);
+    point.set_position(at);
 }
 
 void FullScreenMap::pan(Vec2 pixels) {
@@ -58,6 +74,7 @@ void FullScreenMap::pan(Vec2 pixels) {
     move.y = 0;  // the view slides over the city; it never climbs or sinks
     Transform& point = player_minimap_camera->transform();
     point.set_position(point.position() - move);
+    keep_over_area();
 }
 
 }  // namespace tg

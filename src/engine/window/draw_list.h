@@ -38,6 +38,8 @@ struct SurfaceMaterial {
     TextureId glow_texture = 0;
     Vec2 window_cells{};
     float lit_windows = 1;
+    // The main texture's relief as a normal map (0: flat); only a lit, textured draw uses it.
+    TextureId normal_texture = 0;
     Color reflection = Color::black();  // how much of the sky glossy paint reflects
     bool unlit = false;                 // colour and texture only, no light or shadow
 };
@@ -214,6 +216,9 @@ struct DrawList {
     std::vector<ParticleBatch> particles;
     std::vector<UiItem> ui;               // over everything, in the window
     Color screen_flash = Color::clear();  // added over the 3D view (lightning)
+    // The window's 3D view is drawn at this share of the window's width and height, then
+    // stretched to fill it (a graphics-quality choice); the UI is always drawn sharp.
+    float view_scale = 1;
 
     void clear() {
         cameras.clear();
@@ -223,6 +228,7 @@ struct DrawList {
         particles.clear();
         ui.clear();
         screen_flash = Color::clear();
+        view_scale = 1;
     }
 };
 

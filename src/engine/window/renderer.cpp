@@ -383,7 +383,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
+    begin_window_view(list.view_scale, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
+    finish_window_view(width, height);
     draw_ui(list, width, height);
     finish_target_frames();
 }
@@ -491,8 +493,59 @@ void Renderer::draw_shadow_casters(const DrawList& list,
     gl_.BindVertexArray(0);
 }
 
-void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int width, int height) {
-    int target_w = width, target_h = height;
+void Renderer::begin_window_view(float scale, int width, int height) {
+    window_view_ = {0, width, height, {}};
+    if (!(scale < 1)) return;  // also when it is not a number
+    scale = std::max(scale, kMinViewScale);
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    if (!scaled_view_)
+        scaled_view_ = create_render_target(w, h);
+    else if (targets_[scaled_view_ - 1].width != w || targets_[scaled_view_ - 1].height != h)
+        resize_render_target(scaled_view_, w, h);
+    window_view_.framebuffer = targets_[scaled_view_ - 1].fbo;
+    window_view_.width = w;
+    window_view_.height = h;
+    // The rows under the bars, in the smaller picture's rows (rounded down: the stretched
+    // picture must not leave a row undrawn below a bar).
+    const float sy = static_cast<float>(h) / static_cast<float>(height);
+    window_view_.hidden = {
+        static_cast<int>(std::floor(static_cast<float>(hidden_rows_.top) * sy)),
+        static_cast<int>(std::floor(static_cast<float>(hidden_rows_.bottom) * sy))};
+}
+
+void Renderer::finish_window_view(int width, int height) {
+    if (window_view_.framebuffer == 0) return;
+    // Stretch the smaller picture over the window, filtered.
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.Viewport(0, 0, width, height);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float top = static_cast<float>(hidden_rows_.top);
+    const float bottom = h - static_cast<float>(hidden_rows_.bottom);
+    // Render targets keep their rows from the bottom: v runs up the window.
+    const float v_top = 1 - top / h, v_bottom = 1 - bottom / h;
+    UiVertex quad[6] = {
+        {0, top, 0, v_top, 255, 255, 255, 255},       {w, top, 1, v_top, 255, 255, 255, 255},
+        {w, bottom, 1, v_bottom, 255, 255, 255, 255}, {0, top, 0, v_top, 255, 255, 255, 255},
+        {w, bottom, 1, v_bottom, 255, 255, 255, 255}, {0, bottom, 0, v_bottom, 255, 255, 255, 255}};
+    ui_.use();
+    gl_.Uniform2f(ui_.uniform("u_screen"), w, h);
+    gl_.Uniform1i(ui_.uniform("u_texture"), 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(scaled_view_)));
+    upload_dynamic(ui_buffer_, quad, sizeof(quad));
+    gl_.BindVertexArray(ui_buffer_.vao);
+    gl_.DrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats_.draw_calls;
+    gl_.Enable(GL_DEPTH_TEST);
+}
+
+void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, int) {
+    int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;
         GpuTarget& t = targets_[camera.target - 1];
@@ -500,7 +553,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
         target_w = t.width;
         target_h = t.height;
     } else {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_view_.framebuffer);
     }
     auto px = [](float fraction, int size) {
         return std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(size))), 0,
@@ -514,8 +567,8 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     // A window view draws nothing under the opaque bars; the projection stays the viewport's.
     int sy0 = y0, sy1 = y1;
     if (camera.target == 0) {
-        sy0 = std::max(y0, hidden_rows_.bottom);
-        sy1 = std::min(y1, target_h - hidden_rows_.top);
+        sy0 = std::max(y0, window_view_.hidden.bottom);
+        sy1 = std::min(y1, target_h - window_view_.hidden.top);
         if (sy1 <= sy0) return;
     }
     gl_.Scissor(x0, sy0, x1 - x0, sy1 - sy0);
@@ -695,6 +748,11 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.Uniform4f(lit.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
                       mat.texture_scale.x, mat.texture_scale.y);
         if (features & kLitGlow) set_material_glow(lit, mat, draw->world);
+        if (features & kLitNormalMap) {
+            gl_.ActiveTexture(GL_TEXTURE3);
+            gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.normal_texture));
+            gl_.ActiveTexture(GL_TEXTURE0);
+        }
         if (features & kLitLocalLights) set_local_lights(lit, lights);
         gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
         gl_.BindVertexArray(m.vao);
@@ -723,6 +781,7 @@ Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* erro
     gl_.Uniform1i(p.uniform("u_texture"), 0);
     gl_.Uniform1i(p.uniform("u_shadow_map"), 1);
     gl_.Uniform1i(p.uniform("u_glow_map"), 2);
+    gl_.Uniform1i(p.uniform("u_normal_map"), 3);
     return slot.get();
 }
 
@@ -736,6 +795,8 @@ unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) c
         if (mat.window_cells.x > 0 && mat.window_cells.y > 0) f |= kLitWindows;
     }
     if (mat.unlit) return f | kLitUnlit;
+    if ((f & kLitTextured) && mat.normal_texture != 0 && mat.normal_texture <= textures_.size())
+        f |= kLitNormalMap;
     if (shadows_active_) f |= kLitShadows;
     if (lights_reach) f |= kLitLocalLights;
     if (any(mat.reflection)) f |= kLitReflection;

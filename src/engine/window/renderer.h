@@ -115,6 +115,16 @@ class Renderer {
         int top = 0, bottom = 0;
     };
     static HiddenRows rows_under_opaque_bars(const DrawList& list, int width, int height);
+    // Where the window's cameras draw this frame: the window itself, or a smaller picture
+    // that is stretched over it before the UI.
+    struct WindowView {
+        GLuint framebuffer = 0;
+        int width = 0, height = 0;
+        HiddenRows hidden;
+    };
+    static constexpr float kMinViewScale = 0.25f;
+    void begin_window_view(float scale, int width, int height);
+    void finish_window_view(int width, int height);
     void camera_pass(const DrawList& list, const CameraView& camera, int width, int height);
     GLuint framebuffer_to_draw(GpuTarget& target);
     void make_back_picture(GpuTarget& target);
@@ -196,6 +206,8 @@ class Renderer {
     Mat4 shadow_matrix_;
     bool shadows_active_ = false;
     HiddenRows hidden_rows_;
+    WindowView window_view_;
+    RenderTargetId scaled_view_ = 0;  // made when a smaller view is first asked for
     FontAtlas font_;
     std::string font_error_;
     RenderStats stats_;

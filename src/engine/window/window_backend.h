@@ -80,6 +80,12 @@ struct ContextInfo {
     GlProfile profile = GlProfile::desktop_core;
     std::string version;   // GL_VERSION
     std::string renderer;  // GL_RENDERER
+    // Drawn by the processor rather than a graphics chip (by the renderer's name).
+    bool software() const {
+        for (const char* name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+            if (renderer.find(name) != std::string::npos) return true;
+        return false;
+    }
 };
 
 class WindowBackend {
