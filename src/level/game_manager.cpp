@@ -156,6 +156,8 @@ void GameManager::EnableRelatedObjects() {
     set_object_active(SelectedPlayerTrailer, true);
     if (TrafficController* traffic = TrafficComponentObject.get()) {
         if (Object* truck = SelectedPlayerTruck.get()) traffic->set_player(&truck->transform());
+        Object* trailer = SelectedPlayerTrailer.get();
+        traffic->set_player_trailer(trailer ? &trailer->transform() : nullptr);
         traffic->object().set_active(true);
     }
     set_object_active(TrafficSceneObject, true);

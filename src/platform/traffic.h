@@ -64,7 +64,8 @@ struct TrafficSettings {
     Vec3 car_size{1.9f, 1.5f, 4.4f};  // width, height, length
     float car_mass = 1200;
     int car_layer = 0;
-    Vec3 player_size{2.6f, 3.5f, 9.0f};  // the player's vehicle, for distances
+    Vec3 player_size{2.6f, 3.5f, 9.0f};    // the player's vehicle, for distances
+    Vec3 trailer_size{2.6f, 4.0f, 13.0f};  // the player's trailer
 };
 
 // The traffic of a scene. Cars are children of its object: switching the object off hides
@@ -81,6 +82,9 @@ class TrafficController : public Component {
     // The player whose surroundings are filled with traffic; null stops spawning.
     void set_player(Transform* player);
     Transform* player() const;
+    // The player's trailer: cars keep clear of it as of the truck, also when it swings
+    // across their lane in a turn. Null when there is none.
+    void set_player_trailer(Transform* trailer);
 
     std::vector<TrafficCar*> cars() const;
     void cars(std::vector<TrafficCar*>& out) const;  // into a list the caller keeps
@@ -106,12 +110,14 @@ class TrafficController : public Component {
     TrafficCar* make_car(int lane, float along);
     void drive(TrafficCar& car, float dt);
     float probe_ahead(Vec3 position, Vec3 forward);
+
     bool far_from_player(const TrafficCar& car) const;
     void prune();
 
     TrafficSettings settings_;
     TrafficLaneGraph graph_;
     Ref<Object> player_;
+    Ref<Object> player_trailer_;
     std::vector<Ref<TrafficCar>> cars_;
     int spawned_ = 0;
     int removed_ = 0;

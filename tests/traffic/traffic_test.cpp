@@ -115,6 +115,7 @@ TEST_F(TrafficTest, StopsForThePlayerAndForAnythingElseThatMovesAhead) {
     // The player's truck standing on the first lane; a loose trailer on the second.
     Object& truck = world.create_object("Truck");
     truck.transform().set_position({150, 0, 0});
+    truck.transform().set_euler_angles({0, 90, 0});  // facing along the lane
     truck.add_component<Rigidbody>().set_kinematic(true);
     truck.add_component<BoxCollider>().set_size(s.player_size);
     traffic->set_player(&truck.transform());
@@ -139,6 +140,42 @@ TEST_F(TrafficTest, StopsForThePlayerAndForAnythingElseThatMovesAhead) {
     EXPECT_GE(to_trailer, s.stop_gap - 0.3f);
     EXPECT_LE(to_trailer, s.stop_gap + 1.5f);
     EXPECT_LT(distance(trailer.transform().position(), {210, 0, 120}), 0.2f);  // never pushed
+}
+
+// The player's trailer, swung across a lane in a turn, holds a car up though its middle stands
+// beside the lane; parallel in the next lane it does not. Nothing here can be touched: what
+// the car knows of the trailer is only where it is and how long it is.
+TEST_F(TrafficTest, KeepsClearOfThePlayersTrailerAlongItsWholeLength) {
+    ASSERT_TRUE(traffic->set_lanes(ring_road()));
+    const TrafficSettings& s = traffic->settings();
+    struct Case {
+        const char* name;
+        Vec3 centre;
+        float heading;  // degrees about the vertical
+        bool stops;
+    };
+    const Case cases[] = {
+        {"across the lane, its middle 5 m beside it", {120, 0, 5}, 0, true},
+        {"along the next lane", {120, 0, 3.6f}, 90, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object& trailer = world.create_object("Trailer");
+        trailer.transform().set_position(c.centre);
+        trailer.transform().set_euler_angles({0, c.heading, 0});
+        traffic->set_player_trailer(&trailer.transform());
+        TrafficCar& car = place(0, 40);
+        run_seconds(20);
+        if (c.stops) {
+            EXPECT_LT(car.speed(), 0.05f);
+            EXPECT_LT(car.transform().position().x, 120 - s.trailer_size.x / 2 - s.car_size.z / 2);
+        } else {
+            EXPECT_GT(car.transform().position().x, 150) << "drove on past it";
+        }
+        traffic->remove_car(car);
+        world.destroy(trailer);
+        world.step();
+    }
 }
 
 // Of the triggers right in front of it, a car stops only for people's; a sensor zone (round a

@@ -240,6 +240,10 @@ Transform* TrafficController::player() const {
     return o ? &o->transform() : nullptr;
 }
 
+void TrafficController::set_player_trailer(Transform* trailer) {
+    player_trailer_ = trailer ? trailer->object().ref() : Ref<Object>();
+}
+
 void TrafficController::prune() {
     std::erase_if(cars_,
                   [](const Ref<TrafficCar>& c) { return !c || c->object().destroy_pending(); });
@@ -452,6 +456,25 @@ float TrafficController::probe_ahead(Vec3 position, Vec3 forward) {
     return gap;
 }
 
+// A long vehicle standing or turning across a car's way may have its middle off the way while
+// its front or rear is on it, so points along its length, each as wide as it, are looked at.
+template <class BrakeFor>
+void keep_clear_of(const Transform& vehicle, Vec3 size, const TrafficSettings& s,
+                   const LaneRoute& way, Vec3 position, BrakeFor&& brake_for) {
+    const Vec3 centre = vehicle.position();
+    if (distance(flat(centre), flat(position)) > s.look_ahead + size.z / 2 + s.car_size.z) return;
+    const Vec3 along = flat(vehicle.forward()).normalized();
+    const int points = std::max(1, static_cast<int>(std::ceil(size.z / size.x)));
+    const float spacing = points > 1 ? (size.z - size.x) / static_cast<float>(points - 1) : 0;
+    const float lateral = s.car_size.x / 2 + size.x / 2 + 0.5f;
+    for (int i = 0; i < points; ++i) {
+        const float offset = -(size.z - size.x) / 2 + spacing * static_cast<float>(i);
+        const Vec3 point = points > 1 ? centre + along * offset : centre;
+        if (auto d = way.distance_to(position, point, lateral, s.look_ahead))
+            brake_for(*d - s.car_size.z / 2 - size.x / 2, 0, s.stop_gap);
+    }
+}
+
 void TrafficController::drive(TrafficCar& car, float dt) {
     TrafficCar::Route& r = car.route();
     Rigidbody* body = r.body.get();
@@ -501,12 +524,11 @@ void TrafficController::drive(TrafficCar& car, float dt) {
         }
     });
 
-    // The player, by its size.
-    if (const Transform* p = player()) {
-        const float lateral = half_width + s.player_size.x / 2 + 0.5f;
-        if (auto d = r.way.distance_to(pos, p->position(), lateral, s.look_ahead)) {
-            brake_for(*d - half_length - s.player_size.z / 2, 0, s.stop_gap);
-        }
+    // The player's truck and trailer, by their sizes.
+    if (const Transform* p = player()) keep_clear_of(*p, s.player_size, s, r.way, pos, brake_for);
+    if (const Object* t = player_trailer_.get()) {
+        if (t->active_in_hierarchy())
+            keep_clear_of(t->transform(), s.trailer_size, s, r.way, pos, brake_for);
     }
 
     // Anything else that moves right ahead: the player's trailer, people, pushed things. The
