@@ -405,6 +405,20 @@ def corrugated(size=256):
 # PNG
 
 
+def normal_map(img, strength, grain=0.0, seed=29):
+    """A tangent-space normal map (x right, y up the image, z out) of an image's relief, read
+    from its brightness: dark joints and cracks are hollows, paint and kerb stones stand proud.
+    `grain` adds a fine roughness of its own. Tiles as the image does."""
+    h = img[:, :, 0] * 0.3 + img[:, :, 1] * 0.59 + img[:, :, 2] * 0.11
+    if grain > 0:
+        h = h + grain * rng(seed).random(h.shape)
+    dx = (np.roll(h, -1, axis=1) - np.roll(h, 1, axis=1)) * 0.5
+    dy = (np.roll(h, -1, axis=0) - np.roll(h, 1, axis=0)) * 0.5  # rows go down the image
+    n = np.stack([-dx * strength, dy * strength, np.ones_like(h)], axis=2)
+    n /= np.linalg.norm(n, axis=2, keepdims=True)
+    return n * 0.5 + 0.5
+
+
 def write_png(path, img):
     """An RGB PNG (8 bits), written without any imaging library."""
     data = (np.clip(img, 0, 1) * 255 + 0.5).astype(np.uint8)

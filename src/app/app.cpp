@@ -131,7 +131,8 @@ int run(const Options& options) {
             std::fprintf(stderr, "truckgame: no window (%s); running headless\n", why.c_str());
     }
     EngineSetup engine{window ? EngineMode::windowed : EngineMode::headless, options.seed,
-                       sdk::SdkSetup{data_dir, {}, options.ads_test_mode, options.ads_debug, {}}};
+                       sdk::SdkSetup{data_dir, {}, options.ads_test_mode, options.ads_debug, {}},
+                       data_dir / "navmesh"};
     if (window) {
         // Test ads are drawn; a player closes them, a script or the autopilot has no one to.
         engine.sdk.settings.ads.auto_close = !player_closes_ads(options);

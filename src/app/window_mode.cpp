@@ -139,11 +139,13 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    const bool software = page_draws_in_software();
-    const bool software_renderer = self->frontend_->window().context().software();
-    self->frontend_->set_draw_filter([w, software, software_renderer](gl::DrawList& list) {
-        apply_graphics_level(graphics_level_to_draw(w->prefs(), software), list, software_renderer);
-        if (software) thin_picture_cameras(list, w->time().frame_count());
+    // A page under software WebGL already draws a small canvas; a native window under a
+    // software renderer draws a smaller 3D view instead, its UI staying sharp.
+    const bool page_software = page_draws_in_software();
+    const bool scaled_view = !page_software && self->frontend_->window().context().software();
+    self->frontend_->set_draw_filter([w, page_software, scaled_view](gl::DrawList& list) {
+        apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list, scaled_view);
+        if (page_software) thin_picture_cameras(list, w->time().frame_count());
     });
     return mode;
 }

@@ -17,7 +17,7 @@ sdk::SdkSimulators install_engine(World& world, const EngineSetup& setup) {
     install_ui_systems(world);
     PhysicsSystem::of(world);
     VehicleSystem::of(world);
-    NavigationSystem::of(world);
+    NavigationSystem::of(world).set_disk_cache(setup.nav_cache_dir);
     Tweens::of(world);
     AnimationSystem::of(world);
     RenderSystem::of(world);

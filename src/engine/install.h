@@ -5,6 +5,7 @@
 // the frame (World::step calls the slots in one fixed order), so the executable, every test
 // fixture and every benchmark run the same frame. Parts a test never touches cost nothing.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "engine/sdk/install.h"
@@ -23,6 +24,8 @@ struct EngineSetup {
     // The run's random seed, set before any part draws from it; none: the world keeps its own.
     std::optional<std::uint64_t> seed;
     sdk::SdkSetup sdk;
+    // Where built navigation meshes are kept between runs; empty: they are built at every start.
+    std::filesystem::path nav_cache_dir;
 };
 
 // Throws std::runtime_error with a clear message when the game's font is missing.

@@ -284,7 +284,7 @@ bool Autopilot::merge_blocked(const std::vector<Vec3>& line) {
     if (along_ > routes[static_cast<std::size_t>(level)].finish_merge) return false;
     TrafficController* traffic = manager->TrafficComponentObject.get();
     if (!traffic) return false;
-    cars_ = traffic->cars();
+    traffic->cars(cars_);
     const Vec3 way = point_at(line, along_).direction;
     for (TrafficCar* car : cars_) {
         Vec3 p = flat(car->transform().position());

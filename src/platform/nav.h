@@ -26,6 +26,7 @@ namespace tg {
 
 namespace nav {
 class NavMesh;
+struct NavConfig;
 class Crowd;
 }  // namespace nav
 
@@ -95,6 +96,7 @@ class NavMeshSurface : public Component {
     NavSurfaceSettings settings_;
     std::unique_ptr<Input> input_;
     bool take_mesh(std::shared_ptr<const nav::NavMesh> mesh, std::string* error);
+    bool load_kept_mesh(NavigationSystem& system, const nav::NavConfig& config);
     std::shared_ptr<const nav::NavMesh> mesh_;
     std::unique_ptr<nav::Crowd> crowd_;
     bool changed_ = false;

@@ -167,6 +167,59 @@ TEST(Render, WindowsLightByChanceWithTheShareTheMaterialAsks) {
     EXPECT_NE(lit_cells(night, 0.5f, 37), half) << "another building, other windows";
 }
 
+// A textured floor whose normal map leans every normal one way: lit by a sun low on one side,
+// it is brighter where its relief faces that sun. The texture's u runs along x, v along z.
+TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        Image image{4, 4, {}};
+        for (int i = 0; i < 16; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+        return renderer.upload_texture(image, true, false);
+    };
+    const TextureId white = solid(255, 255, 255);
+    auto brightness = [&](TextureId normal_map, Vec3 sun_from) {
+        DrawList list;
+        MeshDraw floor;
+        floor.mesh = renderer.mesh(MeshKind::plane);
+        floor.world = Mat4::scaling({0.2f, 1, 0.2f});  // 2 m square
+        floor.material.color = {0.6f, 0.6f, 0.6f, 1};
+        floor.material.main_texture = white;
+        floor.material.normal_texture = normal_map;
+        floor.cast_shadows = false;
+        list.meshes.push_back(floor);
+        list.environment.ambient_intensity = 0;
+        list.environment.light.direction = (sun_from * -1.0f).normalized();
+        list.environment.light.intensity = 1;
+        list.environment.light.shadows = false;
+        CameraView camera;
+        camera.position = {0, 5, 0};
+        camera.rotation = Quat::euler(90, 0, 0);  // straight down
+        camera.orthographic = true;
+        camera.orthographic_size = 0.5f;
+        camera.clear = CameraClear::solid_color;
+        list.cameras.push_back(camera);
+        window->draw(list);
+        Image image = window->capture();
+        return mean_colour(image, image.width / 2 - 8, image.height / 2 - 8, 16, 16).brightness();
+    };
+    // Leaning 45 degrees along +u, -u, +v and -v (the map's x right and y up), and flat.
+    const TextureId east = solid(218, 128, 218), west = solid(38, 128, 218);
+    const TextureId north = solid(128, 218, 218), south = solid(128, 38, 218);
+    const TextureId flat = solid(128, 128, 255);
+    struct Case {
+        Vec3 sun_from;
+        TextureId towards, away;
+    };
+    for (Case c : {Case{{1, 1, 0}, east, west}, Case{{0, 1, 1}, north, south}}) {
+        SCOPED_TRACE(c.sun_from.x);
+        const float level = brightness(flat, c.sun_from);
+        EXPECT_NEAR(brightness(0, c.sun_from), level, 0.02f) << "a flat map changes nothing";
+        EXPECT_GT(brightness(c.towards, c.sun_from), level + 0.08f);
+        EXPECT_LT(brightness(c.away, c.sun_from), level - 0.15f);
+    }
+}
+
 TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = box_on_plane(window->renderer(), SkyParams::night());

@@ -1,11 +1,14 @@
 #include "engine/nav/nav_mesh.h"
 
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace tg::nav {
 namespace {
@@ -192,7 +195,11 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavBuildInput& input, const NavCon
     if (!rasterize(stages, r, input, error) || !build_polygons(stages, r, input, error)) {
         return nullptr;
     }
-    dtNavMesh* mesh = make_detour_mesh(stages, config, error);
+    return with_query(config, make_detour_mesh(stages, config, error), error);
+}
+
+std::unique_ptr<NavMesh> NavMesh::with_query(const NavConfig& config, dtNavMesh* mesh,
+                                             std::string* error) {
     if (!mesh) return nullptr;
     dtNavMeshQuery* query = dtAllocNavMeshQuery();
     if (!query || dtStatusFailed(query->init(mesh, config.max_search_nodes))) {
@@ -202,6 +209,67 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavBuildInput& input, const NavCon
         return nullptr;
     }
     return std::unique_ptr<NavMesh>(new NavMesh(config, mesh, query));
+}
+
+std::string NavMesh::tile_bytes() const {
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh_)->getTile(0);
+    if (!tile || !tile->data || tile->dataSize <= 0) return {};
+    return {reinterpret_cast<const char*>(tile->data), static_cast<std::size_t>(tile->dataSize)};
+}
+
+namespace {
+
+// The size a tile with these counts takes, laid out as the mesh reads it.
+std::size_t tile_size(const dtMeshHeader& h) {
+    auto part = [](std::size_t each, int count) {
+        return static_cast<std::size_t>(dtAlign4(static_cast<int>(each * count)));
+    };
+    return part(sizeof(dtMeshHeader), 1) + part(sizeof(float) * 3, h.vertCount) +
+           part(sizeof(dtPoly), h.polyCount) + part(sizeof(dtLink), h.maxLinkCount) +
+           part(sizeof(dtPolyDetail), h.detailMeshCount) +
+           part(sizeof(float) * 3, h.detailVertCount) + part(4, h.detailTriCount) +
+           part(sizeof(dtBVNode), h.bvNodeCount) +
+           part(sizeof(dtOffMeshConnection), h.offMeshConCount);
+}
+
+bool whole_tile(std::string_view bytes) {
+    if (bytes.size() < sizeof(dtMeshHeader)) return false;
+    dtMeshHeader h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    constexpr int kMaxCount = 1 << 24;
+    for (int count : {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount,
+                      h.detailVertCount, h.detailTriCount, h.bvNodeCount, h.offMeshConCount}) {
+        if (count < 0 || count > kMaxCount) return false;
+    }
+    return h.magic == DT_NAVMESH_MAGIC && h.version == DT_NAVMESH_VERSION &&
+           h.detailMeshCount + h.offMeshConCount == h.polyCount && tile_size(h) == bytes.size();
+}
+
+}  // namespace
+
+std::unique_ptr<NavMesh> NavMesh::from_tile_bytes(std::string_view bytes, const NavConfig& config,
+                                                  std::string* error) {
+    if (!whole_tile(bytes)) {
+        fail(error, "the kept mesh is not a whole tile");
+        return nullptr;
+    }
+    auto* data =
+        static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
+    dtNavMesh* mesh = dtAllocNavMesh();
+    if (!data || !mesh) {
+        dtFree(data);
+        dtFreeNavMesh(mesh);
+        fail(error, "out of memory for the navigation mesh");
+        return nullptr;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    if (dtStatusFailed(mesh->init(data, static_cast<int>(bytes.size()), DT_TILE_FREE_DATA))) {
+        dtFreeNavMesh(mesh);  // the mesh owns the data only once init succeeded
+        dtFree(data);
+        fail(error, "could not create the navigation mesh from the kept tile");
+        return nullptr;
+    }
+    return with_query(config, mesh, error);
 }
 
 NavMesh::NavMesh(const NavConfig& config, dtNavMesh* mesh, dtNavMeshQuery* query)

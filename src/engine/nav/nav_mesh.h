@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -56,6 +57,13 @@ class NavMesh {
     // Null, with the reason in *error, when the input is unusable or the build fails.
     static std::unique_ptr<NavMesh> build(const NavBuildInput& input, const NavConfig& config = {},
                                           std::string* error = nullptr);
+    // The built mesh as bytes, to be kept on disk and made into the same mesh again.
+    std::string tile_bytes() const;
+    // A mesh from tile_bytes' output. Null, with the reason in *error, when the bytes are not
+    // a whole tile of this build (cut short, or sizes that do not add up).
+    static std::unique_ptr<NavMesh> from_tile_bytes(std::string_view bytes,
+                                                    const NavConfig& config = {},
+                                                    std::string* error = nullptr);
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -73,6 +81,8 @@ class NavMesh {
   private:
     struct Buffers;
     NavMesh(const NavConfig& config, dtNavMesh* mesh, dtNavMeshQuery* query);
+    static std::unique_ptr<NavMesh> with_query(const NavConfig& config, dtNavMesh* mesh,
+                                               std::string* error);
 
     NavConfig config_;
     dtNavMesh* mesh_;

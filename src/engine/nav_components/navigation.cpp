@@ -97,7 +97,32 @@ void NavMeshSurface::ensure_built() {
         std::string error;
         if (take_mesh(std::move(cached), &error)) return;
     }
+    if (load_kept_mesh(system, config)) return;
     build();
+}
+
+bool NavMeshSurface::load_kept_mesh(NavigationSystem& system, const nav::NavConfig& config) {
+    const nav::NavDiskCache* disk = system.disk_cache();
+    if (!disk) return false;
+    std::unique_ptr<nav::NavMesh> loaded;
+    std::string error;
+    switch (disk->load(input_->geometry, config, loaded, error)) {
+        case nav::NavDiskCache::Status::Missing:
+            return false;
+        case nav::NavDiskCache::Status::Damaged:
+            log().warning("Navigation mesh of " + name() + ": " + error + "; building it again");
+            return false;
+        case nav::NavDiskCache::Status::Loaded:
+            break;
+    }
+    std::shared_ptr<const nav::NavMesh> mesh = std::move(loaded);
+    changed_ = false;
+    ++generation_;
+    crowd_.reset();
+    mesh_.reset();
+    if (!take_mesh(mesh, &error)) return false;
+    system.keep_mesh(input_->geometry, config, std::move(mesh));
+    return true;
 }
 
 bool NavMeshSurface::build() {
@@ -110,7 +135,12 @@ bool NavMeshSurface::build() {
     std::shared_ptr<const nav::NavMesh> built =
         nav::NavMesh::build(input_->geometry, config, &error);
     if (built && take_mesh(built, &error)) {
-        NavigationSystem::of(world()).keep_mesh(input_->geometry, config, std::move(built));
+        NavigationSystem& system = NavigationSystem::of(world());
+        if (const nav::NavDiskCache* disk = system.disk_cache();
+            disk && !disk->store(input_->geometry, config, *built, error)) {
+            log().warning("Navigation mesh of " + name() + " was not kept on disk: " + error);
+        }
+        system.keep_mesh(input_->geometry, config, std::move(built));
         return true;
     }
     log().error("Navigation mesh of " + name() + " was not built: " + error);
@@ -287,6 +317,14 @@ void NavMeshAgent::follow_crowd() {
 NavigationSystem& NavigationSystem::of(World& world) {
     if (auto* existing = world.system<NavigationSystem>()) return *existing;
     return world.add_system<NavigationSystem>();
+}
+
+void NavigationSystem::set_disk_cache(std::filesystem::path dir) {
+    if (dir.empty()) {
+        disk_.reset();
+    } else {
+        disk_.emplace(std::move(dir));
+    }
 }
 
 std::shared_ptr<const nav::NavMesh> NavigationSystem::cached_mesh(

@@ -2,9 +2,12 @@
 // Moves the navigation agents of a world: on every fixed step each enabled agent joins the
 // active surface's crowd (or moves to a new surface), the crowd advances one step, and every
 // agent's object takes its new pose.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "engine/nav/nav_disk_cache.h"
 #include "engine/nav/nav_mesh.h"
 #include "platform/nav.h"
 #include "platform/ref.h"
@@ -31,6 +34,11 @@ class NavigationSystem : public System {
                    std::shared_ptr<const nav::NavMesh> mesh);
     static constexpr std::size_t kCachedMeshes = 16;
 
+    // Built meshes are also kept as files in `dir` and read back at the next start (none
+    // until this is called; an empty path turns it off).
+    void set_disk_cache(std::filesystem::path dir);
+    const nav::NavDiskCache* disk_cache() const { return disk_ ? &*disk_ : nullptr; }
+
   private:
     struct CachedMesh {
         nav::NavBuildInput input;
@@ -42,6 +50,7 @@ class NavigationSystem : public System {
     std::vector<NavMeshAgent*>
         moving_;                     // this step's agents on the mesh, kept to spare allocations
     std::vector<CachedMesh> cache_;  // the most recently used last
+    std::optional<nav::NavDiskCache> disk_;
 };
 
 }  // namespace tg

@@ -510,8 +510,13 @@ void TrafficController::drive(TrafficCar& car, float dt) {
     }
 
     // Anything else that moves right ahead: the player's trailer, people, pushed things. The
-    // world is probed every few steps; in between, the gap shrinks by the way driven since.
-    if (r.probe_countdown-- <= 0) {
+    // world is probed every few steps; in between, the gap shrinks by the way driven since. A
+    // car already held to a standstill (queued behind a car that stands, say) cannot be held
+    // more: it probes afresh on the first step it may move again.
+    if (target <= 0) {
+        r.probe_countdown = 0;
+        r.probe_gap = kInfinity;
+    } else if (r.probe_countdown-- <= 0) {
         r.probe_countdown = kStepsBetweenProbes - 1;
         r.probe_gap = probe_ahead(pos, forward);
         r.probed_at = pos;

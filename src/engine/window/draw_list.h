@@ -38,6 +38,8 @@ struct SurfaceMaterial {
     TextureId glow_texture = 0;
     Vec2 window_cells{};
     float lit_windows = 1;
+    // The main texture's relief as a normal map (0: flat); only a lit, textured draw uses it.
+    TextureId normal_texture = 0;
     Color reflection = Color::black();  // how much of the sky glossy paint reflects
     bool unlit = false;                 // colour and texture only, no light or shadow
 };

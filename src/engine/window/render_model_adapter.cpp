@@ -408,6 +408,9 @@ SurfaceMaterial RenderModelAdapter::material_for(const MaterialPtr& material) {
     if (!material) return {};
     SurfaceMaterial s = surface_from_material(*material);
     s.main_texture = texture_for(material->main_texture);
+    // An image's relief, when there is one, lies beside it as NAME_normal.
+    if (s.main_texture && !targets_.count(material->main_texture.get()))
+        s.normal_texture = image_named(material->main_texture->name + "_normal");
     return s;
 }
 

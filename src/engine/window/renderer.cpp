@@ -763,6 +763,11 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.Uniform4f(lit.uniform("u_uv_transform"), mat.texture_offset.x, mat.texture_offset.y,
                       mat.texture_scale.x, mat.texture_scale.y);
         if (features & kLitGlow) set_material_glow(lit, mat, draw->world);
+        if (features & kLitNormalMap) {
+            gl_.ActiveTexture(GL_TEXTURE3);
+            gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.normal_texture));
+            gl_.ActiveTexture(GL_TEXTURE0);
+        }
         if (features & kLitLocalLights) set_local_lights(lit, lights);
         gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
         gl_.BindVertexArray(m.vao);
@@ -791,6 +796,7 @@ Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* erro
     gl_.Uniform1i(p.uniform("u_texture"), 0);
     gl_.Uniform1i(p.uniform("u_shadow_map"), 1);
     gl_.Uniform1i(p.uniform("u_glow_map"), 2);
+    gl_.Uniform1i(p.uniform("u_normal_map"), 3);
     return slot.get();
 }
 
@@ -804,6 +810,8 @@ unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) c
         if (mat.window_cells.x > 0 && mat.window_cells.y > 0) f |= kLitWindows;
     }
     if (mat.unlit) return f | kLitUnlit;
+    if ((f & kLitTextured) && mat.normal_texture != 0 && mat.normal_texture <= textures_.size())
+        f |= kLitNormalMap;
     if (shadows_active_) f |= kLitShadows;
     if (lights_reach) f |= kLitLocalLights;
     if (any(mat.reflection)) f |= kLitReflection;

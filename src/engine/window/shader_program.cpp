@@ -96,6 +96,7 @@ std::string lit_defines(unsigned features) {
         {kLitGlowMap, "TG_GLOW_MAP"},
         {kLitWindows, "TG_WINDOWS"},
         {kLitUnlit, "TG_UNLIT"},
+        {kLitNormalMap, "TG_NORMAL_MAP"},
     };
     std::string defines;
     for (const auto& [feature, name] : kNames)
@@ -148,13 +149,14 @@ void main() {
     "}\n"
 
 // The lit program's features are compiled in only where a draw uses them (see LitFeature):
-// TG_TEXTURED, TG_SHADOWS, TG_LOCAL_LIGHTS, TG_REFLECTION, TG_GLOW, TG_GLOW_MAP, TG_WINDOWS
-// and TG_UNLIT (no light, shadow or reflection at all).
+// TG_TEXTURED, TG_SHADOWS, TG_LOCAL_LIGHTS, TG_REFLECTION, TG_GLOW, TG_GLOW_MAP, TG_WINDOWS,
+// TG_UNLIT (no light, shadow or reflection at all) and TG_NORMAL_MAP.
 const char* const kLitFragment = TG_FOG_GLSL R"(
 uniform vec4 u_color;
 uniform sampler2D u_texture;
 uniform vec3 u_emission;
 uniform sampler2D u_glow_map;
+uniform sampler2D u_normal_map;
 uniform vec4 u_windows;  // windows across and up a repeat, share lit, seed
 uniform vec3 u_reflection;
 uniform vec3 u_sky_horizon;
@@ -213,6 +215,25 @@ vec3 glow() {
     return g;
 }
 
+#ifdef TG_NORMAL_MAP
+// The normal map's relief (in the texture's own directions) turned onto the surface. The
+// meshes carry no tangents: the texture's directions on the surface come from how the position
+// and the texture coordinates change from one pixel to the next.
+vec3 bumped(vec3 n) {
+    vec3 m = texture(u_normal_map, vec2(v_uv.x, 1.0 - v_uv.y)).xyz * 2.0 - 1.0;
+    vec3 dp1 = dFdx(v_world), dp2 = dFdy(v_world);
+    vec2 duv1 = dFdx(v_uv), duv2 = dFdy(v_uv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    float size = max(dot(t, t), dot(b, b));
+    if (size <= 0.0) return n;
+    // The pixel axes' turn on the surface (a view drawn upside down into a target) flips both.
+    float k = inversesqrt(size) * sign(dot(n, cross(dp1, dp2)));
+    return normalize(mat3(t * k, b * k, n) * m);
+}
+#endif
+
 vec3 local_lighting(vec3 n) {
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 8; ++i) {
@@ -247,6 +268,9 @@ void main() {
     vec3 color = base;
 #else
     vec3 n = normalize(v_normal);
+#ifdef TG_NORMAL_MAP
+    n = bumped(n);
+#endif
     float ndl = max(dot(n, u_light_dir), 0.0);
     float visible = light_visibility(ndl);
     vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);

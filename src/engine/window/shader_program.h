@@ -44,8 +44,9 @@ enum LitFeature : unsigned {
     kLitGlowMap = 1u << 5,      // emission only where the glow map shows it
     kLitWindows = 1u << 6,      // the glow map's windows, each lit or dark by chance
     kLitUnlit = 1u << 7,        // colour and texture only: no light, shadow or reflection
+    kLitNormalMap = 1u << 8,    // the texture's relief bends the light (a lit, textured draw)
 };
-constexpr unsigned kLitVariantCount = 1u << 8;
+constexpr unsigned kLitVariantCount = 1u << 9;
 // The "#define" lines of a variant.
 std::string lit_defines(unsigned features);
 
