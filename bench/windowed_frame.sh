@@ -10,13 +10,15 @@
 # big cores) is passed on explicitly. A Release build is what to measure:
 #   cmake --preset default && cmake --build --preset default --target truckgame
 #   [LP_NUM_THREADS=N] [WEATHER=W] bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
-# WEATHER picks the level's weather (0 day, the default; 1 night, 2 rain, 3 snow).
+# WEATHER picks the level's weather (0 day, the default; 1 night, 2 rain, 3 snow); GRAPHICS a
+# graphics level (Low, Medium or High; unset: the player has chosen none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=$(realpath "${1:-build/default/truckgame}")
 runs=${2:-5}
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get install xvfb)"; exit 1; }
 setting=(--memory-mb 6144 --pref "SelectedWeather=${WEATHER:-0}")
+[ -z "${GRAPHICS:-}" ] || setting+=(--pref "Graphics=text:$GRAPHICS")
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 work=$(mktemp -d)
@@ -58,7 +60,7 @@ for ((i = 1; i <= runs; ++i)); do
     "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
     "${draw_calls[-1]} draw calls and CPU ${cpu_ms[-1]} ms per frame"
 done
-echo "weather: ${WEATHER:-0}, cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "weather: ${WEATHER:-0}, graphics: ${GRAPHICS:-not chosen}, cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}" | median) ms," \
   "90th percentile $(printf '%s\n' "${p90_ms[@]}" | median) ms," \
   "max $(printf '%s\n' "${max_ms[@]}" | median) ms"

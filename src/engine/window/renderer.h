@@ -146,7 +146,8 @@ class Renderer {
         unsigned pass_serial = 0;
     };
     static constexpr unsigned kLitAllLit = kLitTextured | kLitShadows | kLitLocalLights |
-                                           kLitReflection | kLitGlow | kLitGlowMap | kLitWindows;
+                                           kLitReflection | kLitGlow | kLitGlowMap | kLitWindows |
+                                           kLitNormalMap;
     static constexpr unsigned kLitAllUnlit =
         kLitUnlit | kLitTextured | kLitGlow | kLitGlowMap | kLitWindows;
     // The variant of these features, built on first use; null when it does not compile.
