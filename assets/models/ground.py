@@ -13,12 +13,13 @@ import texgen  # noqa: E402
 argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else sys.argv[1:]
 out = argv[0] if argv else "."
 os.makedirs(out, exist_ok=True)
-# Each ground texture with its relief beside it (NAME_normal.png), which the window's lighting
-# reads; the farmland is only ever seen from far off and has none.
+# Each ground texture with its relief beside it (NAME_normal.png, at half its size: the window's
+# memory is tight), which the window's lighting reads; the farmland is only ever seen from far
+# off and has none.
 for name, image, strength, grain in (("asphalt_street", texgen.street(), 6.0, 0.08),
                                      ("asphalt_crossing", texgen.crossing(), 6.0, 0.08),
                                      ("paving", texgen.paving(), 5.0, 0.03)):
     texgen.write_png(os.path.join(out, name + ".png"), image)
-    texgen.write_png(os.path.join(out, name + "_normal.png"), texgen.normal_map(image, strength,
-                                                                                grain))
+    relief = texgen.halved(texgen.normal_map(image, strength, grain))
+    texgen.write_png(os.path.join(out, name + "_normal.png"), relief)
 texgen.write_png(os.path.join(out, "fields.png"), texgen.fields())

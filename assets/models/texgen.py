@@ -188,7 +188,7 @@ def paving(size=256, tile=3.0):
     return np.clip(img, 0, 1)
 
 
-def fields(size=512, fields_across=5):
+def fields(size=256, fields_across=5):
     """The farmland round the city, seen from above: a patchwork of fields (grass, young and
     ripe crops, ploughed earth), each with its rows in its own direction, and hedges between.
     The field edges fall on the texture's edges, so it tiles."""
@@ -415,6 +415,14 @@ def normal_map(img, strength, grain=0.0, seed=29):
     dx = (np.roll(h, -1, axis=1) - np.roll(h, 1, axis=1)) * 0.5
     dy = (np.roll(h, -1, axis=0) - np.roll(h, 1, axis=0)) * 0.5  # rows go down the image
     n = np.stack([-dx * strength, dy * strength, np.ones_like(h)], axis=2)
+    n /= np.linalg.norm(n, axis=2, keepdims=True)
+    return n * 0.5 + 0.5
+
+
+def halved(normals):
+    """A normal map at half the size: each 2 x 2 pixels' normals averaged, made unit again."""
+    h, w = normals.shape[:2]
+    n = (normals * 2 - 1).reshape(h // 2, 2, w // 2, 2, 3).mean(axis=(1, 3))
     n /= np.linalg.norm(n, axis=2, keepdims=True)
     return n * 0.5 + 0.5
 
