@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,9 @@ class Object {
     void send_message(std::string_view message, const std::any& argument = {});
 
     bool destroy_pending() const { return destroy_pending_; }
+    // Whether one of its components was ever given its own answer to the visibility calls
+    // (on_became_visible / on_became_invisible): its renderers' visibility is then measured.
+    bool hears_visibility() const { return visibility_listeners_ > 0; }
     bool survives_scene_loads() const { return survives_loads_; }
     const std::shared_ptr<Lifeline>& lifeline() const { return lifeline_; }
     Ref<Object> ref() { return Ref<Object>(this); }
@@ -189,6 +193,7 @@ class Object {
     bool live_ = false;  // hooks run once the tree it belongs to is fully built
     bool destroy_pending_ = false;
     bool survives_loads_ = false;
+    int visibility_listeners_ = 0;  // components added that answer the visibility calls
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -285,11 +290,30 @@ class Component {
 
 // ---- templates of Object ---------------------------------------------------------------
 
+namespace detail {
+// Whether a component type answers the visibility calls itself (it, or a class between it and
+// Component, overrides one of them). A type whose answers are out of reach counts as one.
+template <typename T>
+constexpr bool answers_visibility() {
+    if constexpr (requires {
+                      &T::on_became_visible;
+                      &T::on_became_invisible;
+                  }) {
+        using Call = void (Component::*)();
+        return !std::is_same_v<decltype(&T::on_became_visible), Call> ||
+               !std::is_same_v<decltype(&T::on_became_invisible), Call>;
+    } else {
+        return true;
+    }
+}
+}  // namespace detail
+
 template <typename T, typename... Args>
 T& Object::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    if constexpr (detail::answers_visibility<T>()) ++visibility_listeners_;
     attach(std::move(component));
     return ref;
 }

@@ -183,11 +183,13 @@ class Renderer : public Component {
     bool cast_shadows() const { return cast_shadows_; }
     void set_cast_shadows(bool on) { cast_shadows_ = on; }
 
-    // Seen by at least one camera at the end of the last frame.
-    bool is_visible() const { return visible_; }
-    // Whether the end of frame measures its visibility (on unless turned off). Scenery that
-    // nothing listens to (no component of its object hears it become visible, nothing reads
-    // is_visible) turns it off to spare the test; it then reads as not visible, without calls.
+    // Seen by at least one camera at the end of the last frame. The end of frame measures only
+    // renderers something listens to: a component of its object answers the visibility
+    // calls, or is_visible was read before. At its first reading it is measured at once
+    // against the views of the last end of frame, where it stands now.
+    bool is_visible() const;
+    // Whether the end of frame may measure its visibility at all (on unless turned off). Off:
+    // it reads as not visible, and its object hears no visibility calls.
     void set_visibility_tracked(bool on) { visibility_tracked_ = on; }
     bool visibility_tracked() const { return visibility_tracked_; }
     // The box around what it draws, in its object's own units.
@@ -204,8 +206,10 @@ class Renderer : public Component {
 
     MaterialPtr material_;
     bool cast_shadows_ = true;
-    bool visible_ = false;
+    mutable bool visible_ = false;
     bool visibility_tracked_ = true;
+    mutable bool visibility_read_ = false;
+    bool visibility_measured_ = false;  // by the last end of frame
     // The last world box, kept while the pose and the local box stay the same (most
     // renderers stand still: buildings, streets, props).
     mutable bool box_kept_ = false;
@@ -399,8 +403,11 @@ class RenderSystem : public System {
     // The enabled cameras of active objects, in drawing order (increasing depth).
     std::vector<Camera*> drawing_cameras() const;
 
-    // Re-measures every renderer's visibility and raises the visibility callbacks.
+    // Re-measures the visibility of every renderer something listens to and raises the
+    // visibility callbacks.
     void update_visibility();
+    // Whether the views of the last end of frame see `renderer` where it is now.
+    bool seen_by_last_views(const Renderer& renderer) const;
 
     void end_frame(World& world) override;
 

@@ -50,6 +50,27 @@ TEST(GraphicsQuality, EachLevelDrawsWhatItPromises) {
     }
 }
 
+// Only a software renderer, where every pixel costs the processor, draws a smaller 3D view.
+TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
+    struct Case {
+        GraphicsLevel level;
+        bool software;
+        float scale;
+    };
+    const Case cases[] = {
+        {GraphicsLevel::Low, true, kLowViewScale},
+        {GraphicsLevel::Medium, true, kMediumViewScale},
+        {GraphicsLevel::High, true, 1},
+        {GraphicsLevel::Low, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        apply_graphics_level(c.level, list, c.software);
+        EXPECT_EQ(list.view_scale, c.scale);
+    }
+}
+
 // Drawn in software (a browser with no graphics hardware), a player who has chosen nothing
 // gets low; a choice, made on either settings screen, is kept there too.
 TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
@@ -86,27 +107,6 @@ TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
         const bool drawn = frame % 2 == 0;
         ASSERT_EQ(list.cameras.size(), drawn ? 3u : 1u);
         EXPECT_EQ(list.cameras.front().target, 0u) << "the screen is drawn every frame";
-    }
-}
-
-// Only a software renderer, where every pixel costs the processor, draws a smaller 3D view.
-TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
-    struct Case {
-        GraphicsLevel level;
-        bool software;
-        float scale;
-    };
-    const Case cases[] = {
-        {GraphicsLevel::Low, true, kLowViewScale},
-        {GraphicsLevel::Medium, true, kMediumViewScale},
-        {GraphicsLevel::High, true, 1},
-        {GraphicsLevel::Low, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.level));
-        gl::DrawList list = scene_with_mirror_and_minimap();
-        apply_graphics_level(c.level, list, c.software);
-        EXPECT_EQ(list.view_scale, c.scale);
     }
 }
 

@@ -63,6 +63,46 @@ TEST_F(VisibilityTest, AnUntrackedRendererIsNeverMeasuredAndRaisesNothing) {
     EXPECT_EQ(log->calls, (std::vector<std::string>{"visible"}));
 }
 
+// A renderer that counts how often its box is asked for (each visibility test asks).
+class CountingRenderer : public MeshRenderer {
+  public:
+    mutable int boxes_asked = 0;
+    Bounds local_bounds() const override {
+        ++boxes_asked;
+        return MeshRenderer::local_bounds();
+    }
+};
+
+class Idle : public Component {};  // answers no visibility call
+class InheritedLog : public VisibilityLog {};
+
+TEST(VisibilityListeners, OnlyRenderersSomethingListensToAreMeasured) {
+    World world;
+    world.create_object("Camera").add_component<Camera>();
+    auto renderer_at = [&](float z) -> CountingRenderer& {
+        Object& o = world.create_object("Thing");
+        o.transform().set_position({0, 0, z});
+        return o.add_component<CountingRenderer>();
+    };
+    CountingRenderer& unheard = renderer_at(10);
+    unheard.object().add_component<Idle>();
+    CountingRenderer& heard = renderer_at(10);
+    auto& log = heard.object().add_component<InheritedLog>();
+    CountingRenderer& read_later = renderer_at(10);
+    world.run_frames(3);
+    EXPECT_EQ(unheard.boxes_asked, 0);
+    EXPECT_EQ(read_later.boxes_asked, 0);
+    EXPECT_GT(heard.boxes_asked, 0);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"visible"}));  // through its base class
+
+    // Read for the first time: measured at once, and at every end of frame from then on.
+    EXPECT_TRUE(read_later.is_visible());
+    read_later.transform().set_position({0, 0, -10});
+    world.step();
+    EXPECT_FALSE(read_later.is_visible());
+    EXPECT_EQ(unheard.boxes_asked, 0);
+}
+
 TEST_F(VisibilityTest, FieldOfViewAndAspectBoundTheSides) {
     // 60 degrees vertically: at 10 m the view reaches tan(30) * 10 = 5.77 m up.
     place(0, 7, 10);  // its lower face at 6.5, above the view even at its far side

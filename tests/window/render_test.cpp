@@ -175,7 +175,7 @@ TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
     auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         Image image{4, 4, {}};
         for (int i = 0; i < 16; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
-        return renderer.upload_texture(image, true, false);
+        return renderer.upload_texture(image, true, Renderer::Mipmaps::none);
     };
     const TextureId white = solid(255, 255, 255);
     auto brightness = [&](TextureId normal_map, Vec3 sun_from) {

@@ -825,7 +825,7 @@ void PhysicsWorld::collect_events() {
         btVector3 at = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
         btVector3 v1 = velocity_before_step(a < b ? o0 : o1, at);
         btVector3 v2 = velocity_before_step(a < b ? o1 : o0, at);
-        contacts_now.push_back({pair, from_bt(at), from_bt(v1 - v2)});
+        contacts_now.push_back({pair, from_bt(at), from_bt(v1 - v2), contacts_now.size()});
     }
 
     std::sort(triggers_now.begin(), triggers_now.end());
@@ -845,8 +845,10 @@ void PhysicsWorld::collect_events() {
     trigger_pairs_.swap(triggers_now);
 
     // A pair met by several manifolds (parts of a compound) counts by its first one.
-    std::stable_sort(contacts_now.begin(), contacts_now.end(),
-                     [](const Touch& x, const Touch& y) { return x.pair < y.pair; });
+    // (Sorted by pair, then by the order found: as a stable sort, without its buffer.)
+    std::sort(contacts_now.begin(), contacts_now.end(), [](const Touch& x, const Touch& y) {
+        return x.pair < y.pair || (x.pair == y.pair && x.order < y.order);
+    });
     contacts_now.erase(std::unique(contacts_now.begin(), contacts_now.end(),
                                    [](const Touch& x, const Touch& y) { return x.pair == y.pair; }),
                        contacts_now.end());

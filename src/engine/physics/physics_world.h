@@ -244,6 +244,7 @@ class PhysicsWorld {
         Pair pair;
         Vec3 point;
         Vec3 relative_velocity;
+        std::size_t order = 0;  // found as the order-th of the step: ties keep that order
     };
     bool touching_before(const Pair& pair) const;
 

@@ -147,6 +147,16 @@ void Camera::awake() {
 
 // ---- renderers --------------------------------------------------------------------------
 
+bool Renderer::is_visible() const {
+    if (!visibility_read_) {
+        visibility_read_ = true;
+        if (visibility_tracked_ && !visibility_measured_) {
+            visible_ = RenderSystem::of(world()).seen_by_last_views(*this);
+        }
+    }
+    return visible_;
+}
+
 Bounds Renderer::bounds() const {
     const Bounds local = local_bounds();
     const std::uint64_t revision = transform().pose_revision();
@@ -425,18 +435,12 @@ void RenderSystem::update_visibility() {
             r->visible_ = false;
             continue;
         }
-        bool seen = false;
-        if (r->is_active_and_enabled()) {
-            const int layer = r->object().layer();
-            const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
-            const Bounds b = r->bounds();
-            for (const VisibilityView& v : visibility_views_) {
-                if ((v.mask & bit) && v.frustum.intersects(b)) {
-                    seen = true;
-                    break;
-                }
-            }
+        if (!r->visibility_read_ && !r->object().hears_visibility()) {
+            r->visibility_measured_ = false;
+            continue;
         }
+        r->visibility_measured_ = true;
+        const bool seen = seen_by_last_views(*r);
         if (seen == r->visible_) continue;
         r->visible_ = seen;
         Ref<Renderer> alive(r);
@@ -445,6 +449,17 @@ void RenderSystem::update_visibility() {
             seen ? c->on_became_visible() : c->on_became_invisible();
         }
     }
+}
+
+bool RenderSystem::seen_by_last_views(const Renderer& r) const {
+    if (!r.is_active_and_enabled()) return false;
+    const int layer = r.object().layer();
+    const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
+    const Bounds b = r.bounds();
+    for (const VisibilityView& v : visibility_views_) {
+        if ((v.mask & bit) && v.frustum.intersects(b)) return true;
+    }
+    return false;
 }
 
 void RenderSystem::end_frame(World& world) {

@@ -320,7 +320,9 @@ TextureId RenderModelAdapter::model_texture(const Image& image) {
     const auto key = std::make_tuple(hash, image.width, image.height);
     auto known = model_textures_.find(key);
     if (known == model_textures_.end())
-        known = model_textures_.emplace(key, renderer_.upload_texture(image, true, true)).first;
+        known = model_textures_
+                    .emplace(key, renderer_.upload_texture(image, true, Renderer::Mipmaps::now))
+                    .first;
     return known->second;
 }
 
@@ -430,7 +432,10 @@ TextureId RenderModelAdapter::image_named(const std::string& name, bool repeat) 
             std::error_code ec;
             if (!std::filesystem::exists(path, ec)) continue;
             std::string error;
-            id = renderer_.load_texture(path.string(), &error, repeat);
+            // Clamped images are the UI's sprites, mostly drawn near their own size.
+            id = renderer_.load_texture(
+                path.string(), &error, repeat,
+                repeat ? Renderer::Mipmaps::now : Renderer::Mipmaps::when_drawn_small);
             if (!id && log_) log_->error("cannot load image " + name + ": " + error);
             break;
         }

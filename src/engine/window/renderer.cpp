@@ -74,7 +74,7 @@ bool Renderer::init(std::string* error) {
         !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
         return false;
     Image white{1, 1, {255, 255, 255, 255}};
-    white_ = upload_texture(white, true, false);
+    white_ = upload_texture(white, true, Mipmaps::none);
     gl_.GenVertexArrays(1, &empty_vao_);
     make_dynamic_buffer(world_buffer_, false);
     make_dynamic_buffer(ui_buffer_, true);
@@ -135,7 +135,8 @@ MeshId Renderer::upload_mesh(const MeshData& data) {
     return static_cast<MeshId>(meshes_.size());
 }
 
-TextureId Renderer::upload_texture(const Image& image, bool repeat, bool mipmaps) {
+TextureId Renderer::upload_texture(const Image& image, bool repeat, Mipmaps mipmap_choice) {
+    const bool mipmaps = mipmap_choice == Mipmaps::now;
     GpuTexture t;
     gl_.GenTextures(1, &t.id);
     gl_.BindTexture(GL_TEXTURE_2D, t.id);
@@ -147,18 +148,32 @@ TextureId Renderer::upload_texture(const Image& image, bool repeat, bool mipmaps
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                      mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                      mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     if (mipmaps) gl_.GenerateMipmap(GL_TEXTURE_2D);
     t.width = image.width;
     t.height = image.height;
+    t.mipmaps_when_drawn_small = mipmap_choice == Mipmaps::when_drawn_small;
     textures_.push_back(t);
     return static_cast<TextureId>(textures_.size());
 }
 
-TextureId Renderer::load_texture(const std::string& path, std::string* error, bool repeat) {
+TextureId Renderer::load_texture(const std::string& path, std::string* error, bool repeat,
+                                 Mipmaps mipmaps) {
     auto image = read_image(path, error);
     if (!image) return 0;
-    return upload_texture(*image, repeat, true);
+    return upload_texture(*image, repeat, mipmaps);
+}
+
+void Renderer::make_mipmaps_if_drawn_small(GpuTexture& t, const UiQuad& q) {
+    // Below about three quarters of its size, a sprite filtered from its full image alone
+    // would shimmer and lose thin lines.
+    const float shown_w = std::abs(q.uv.w) * static_cast<float>(t.width);
+    const float shown_h = std::abs(q.uv.h) * static_cast<float>(t.height);
+    if (q.rect.w >= 0.75f * shown_w && q.rect.h >= 0.75f * shown_h) return;
+    t.mipmaps_when_drawn_small = false;
+    gl_.BindTexture(GL_TEXTURE_2D, t.id);
+    gl_.GenerateMipmap(GL_TEXTURE_2D);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
 }
 
 void Renderer::update_texture(TextureId id, const Image& image) {
@@ -192,7 +207,7 @@ RenderTargetId Renderer::create_render_target(int width, int height) {
     GpuTarget t;
     Image blank{std::max(width, 1), std::max(height, 1), {}};
     blank.rgba.assign(static_cast<std::size_t>(blank.width) * blank.height * 4, 0);
-    t.color = upload_texture(blank, false, false);
+    t.color = upload_texture(blank, false, Mipmaps::none);
     textures_[t.color - 1].flip_y = true;
     gl_.GenRenderbuffers(1, &t.depth);
     gl_.GenFramebuffers(1, &t.fbo);
@@ -343,7 +358,7 @@ TextureId Renderer::font_texture(int atlas_size) {
         id = found->second.first;
         update_texture(id, image);
     } else {
-        id = upload_texture(image, false, false);
+        id = upload_texture(image, false, Mipmaps::none);
     }
     font_textures_[atlas_size] = {id, page->revision};
     return id;
@@ -961,7 +976,7 @@ TextureId Renderer::shine_texture() {
         float a = std::pow(std::sin(t * std::numbers::pi_v<float>), 2.0f);
         band.rgba.insert(band.rgba.end(), {255, 255, 255, byte(a)});
     }
-    shine_ = upload_texture(band, false, false);
+    shine_ = upload_texture(band, false, Mipmaps::none);
     return shine_;
 }
 
@@ -1209,8 +1224,10 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
         if (const auto* q = std::get_if<UiQuad>(&item)) {
             if (q->color.a <= 0) continue;
             Rect uv = q->uv;
-            bool flip = q->texture != 0 && q->texture <= textures_.size() &&
-                        textures_[q->texture - 1].flip_y;
+            const bool known = q->texture != 0 && q->texture <= textures_.size();
+            if (known && textures_[q->texture - 1].mipmaps_when_drawn_small)
+                make_mipmaps_if_drawn_small(textures_[q->texture - 1], *q);
+            bool flip = known && textures_[q->texture - 1].flip_y;
             if (flip) uv = {uv.x, 1 - uv.y, uv.w, -uv.h};
             std::vector<UiCorner> poly = ui_fill_polygon(*q, uv);
             if (poly.size() < 3) continue;

@@ -39,8 +39,13 @@ class Renderer {
     MeshId upload_mesh(const MeshData& data);
 
     // Textures: RGBA rows from the top. Repeat wraps (tiled ground), else clamps (sprites).
-    TextureId upload_texture(const Image& image, bool repeat = false, bool mipmaps = true);
-    TextureId load_texture(const std::string& path, std::string* error, bool repeat = false);
+    // Mipmaps made at once, never, or the first time the UI draws the texture well below its
+    // size (a sprite drawn near its own size needs none, and they would cost a third more).
+    enum class Mipmaps { now, none, when_drawn_small };
+    TextureId upload_texture(const Image& image, bool repeat = false,
+                             Mipmaps mipmaps = Mipmaps::now);
+    TextureId load_texture(const std::string& path, std::string* error, bool repeat = false,
+                           Mipmaps mipmaps = Mipmaps::now);
     void update_texture(TextureId id, const Image& image);
     Vec2 texture_size(TextureId id) const;
 
@@ -73,7 +78,9 @@ class Renderer {
         GLuint id = 0;
         int width = 0, height = 0;
         bool flip_y = false;  // render targets store rows from the bottom
+        bool mipmaps_when_drawn_small = false;
     };
+    void make_mipmaps_if_drawn_small(GpuTexture& texture, const UiQuad& quad);
     // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
     // which its texture shows, and the one being drawn, so that nothing this frame samples a
     // picture still being drawn. The second is made the first time the target is drawn two

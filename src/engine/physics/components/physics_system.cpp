@@ -398,9 +398,11 @@ struct PhysicsSystem::Impl {
             if (backend.motion(id) != phys::Motion::Dynamic) continue;
             moved.push_back({depth_of(*r.pose_object), id, &r});
         }
-        // Parents first, so that a child body's pose is not moved again by its parent's.
-        std::stable_sort(moved.begin(), moved.end(),
-                         [](const Moved& a, const Moved& b) { return a.depth < b.depth; });
+        // Parents first, so that a child body's pose is not moved again by its parent's; by id
+        // within a depth, the order the records give (a stable sort, without its buffer).
+        std::sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) {
+            return a.depth < b.depth || (a.depth == b.depth && a.id < b.id);
+        });
         for (const Moved& m : moved) {
             phys::Pose pose = backend.pose(m.id);
             Transform& t = m.record->pose_object->transform();
