@@ -15,6 +15,16 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavBuildInput&, const NavConfig&,
     return nullptr;
 }
 
+// No mesh is ever built here, so none is kept on disk nor read back.
+std::string NavMesh::tile_bytes() const {
+    return {};
+}
+std::unique_ptr<NavMesh> NavMesh::from_tile_bytes(std::string_view, const NavConfig&,
+                                                  std::string* error) {
+    if (error) *error = "this build of the game has no navigation library";
+    return nullptr;
+}
+
 NavMesh::~NavMesh() = default;
 NavPath NavMesh::find_path(Vec3, Vec3) const {
     return {};

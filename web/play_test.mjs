@@ -77,17 +77,24 @@ async function driveWithTwoFingers(game) {
 }
 
 // A controller plugged in during the level: its stick steers and its right trigger is the gas.
+// The game opens the pad on its next frames; a real stick never rests on one value, and the
+// first value a newly opened stick reports is taken as its centre, so the test's stick wavers
+// slightly while it waits, as a thumb on a real one does.
 async function driveWithPad(game) {
   await plugInPad(game.page);
-  await movePadAxis(game.page, padLayout.leftX, 1);
-  await pressPadButton(game.page, padLayout.rightTrigger, 1);
+  await game.page.waitForTimeout(1000);
   let truck = {};
+  let step = 0;
   await game.waitFor('the pad to drive', async () => {
+    const value = step++ % 2 ? 1 : 0.96;
+    await movePadAxis(game.page, padLayout.leftX, value);
+    await pressPadButton(game.page, padLayout.rightTrigger, value);
     truck = await game.probe('truck');
     return truck.throttle > 0.5 && truck.steering > 0.1;
-  }, 10).catch((error) => {
+  }, 15).catch(async (error) => {
+    const focused = await game.page.evaluate(() => document.hasFocus());
     throw new Error(`stick right and trigger down gave throttle ${truck.throttle}, steering ` +
-      `${truck.steering}\n${error.message}`);
+      `${truck.steering} (page focused: ${focused})\n${error.message}`);
   });
   await shot(game, '06_gamepad.png');
   await movePadAxis(game.page, padLayout.leftX, 0);

@@ -149,8 +149,9 @@ class MobileControls : public Component {
 };
 
 // What the player's controls ask for this step, from the keyboard ("throttle", "brake",
-// "left", "right"), the pedal buttons and the scheme in use (steer buttons, the wheel, the
-// "tilt" axis, or the "joystick_x" / "joystick_y" axes).
+// "left", "right"), a game controller's stick (the "controller_x" axis, in every scheme), the
+// pedal buttons and the scheme in use (steer buttons, the wheel, the "tilt" axis, or the
+// "joystick_x" / "joystick_y" axes).
 struct DriverInput {
     float throttle = 0;  // 0..1
     float brake = 0;     // 0..1

@@ -215,6 +215,19 @@ TEST_F(Driving, DestroyingTheTruckLetsTheTrailerStandAndSceneLoadsLeaveNoBodies)
     EXPECT_EQ(PhysicsSystem::of(world).body_count(), 1u) << "the ground alone";
 }
 
+// A player with a game controller steers with its stick whichever scheme the screen shows.
+TEST_F(Driving, AControllersStickSteersInEveryScheme) {
+    VehicleSettings& settings = VehicleSettings::of(world);
+    for (ControlScheme scheme : {ControlScheme::SteeringWheel, ControlScheme::TouchButtons,
+                                 ControlScheme::Tilt, ControlScheme::Joystick}) {
+        SCOPED_TRACE(to_string(scheme));
+        settings.set_control_scheme(scheme);
+        Input::of(world).queue_axis("controller_x", 0.6f);
+        world.step();
+        EXPECT_FLOAT_EQ(read_driver_input(world).steer, 0.6f);
+    }
+}
+
 TEST_F(Driving, ControlSchemesStepAndPedalsAndButtonsActAsInput) {
     VehicleSettings& settings = VehicleSettings::of(world);
     EXPECT_EQ(settings.control_scheme(), ControlScheme::SteeringWheel);

@@ -101,12 +101,11 @@ TEST_F(WindowInputBridgeTest, DrivingKeysHoldWhileAnyOfTheirKeysIsDown) {
     trigger.control = "righttrigger";  // SDL's name for the axis, which the backend passes on
     trigger.value = 0.9f;
     frame({stick, trigger});
-    EXPECT_FLOAT_EQ(input().axis("joystick_x"), 1);
-    EXPECT_FLOAT_EQ(input().axis("tilt"), 1);
+    EXPECT_FLOAT_EQ(input().axis("controller_x"), 1);
     EXPECT_TRUE(input().key("throttle"));
     stick.value = 0.1f;  // inside the dead zone
     frame({stick});
-    EXPECT_FLOAT_EQ(input().axis("joystick_x"), 0);
+    EXPECT_FLOAT_EQ(input().axis("controller_x"), 0);
 }
 
 TEST_F(WindowInputBridgeTest, TypingGoesToTheFocusedFieldAndDoesNotDrive) {

@@ -172,6 +172,8 @@ DriverInput read_driver_input(World& world) {
             steer += side->side == SteerButton::Side::Right ? 1.0f : -1.0f;
         }
     }
+    // A game controller's stick steers whichever on-screen scheme is shown.
+    steer += input.axis("controller_x");
     switch (scheme) {
         case ControlScheme::SteeringWheel: {
             auto wheels = system.wheels();

@@ -135,9 +135,7 @@ void WindowInputBridge::key(const WindowEvent& e) {
 void WindowInputBridge::controller_axis(const WindowEvent& e) {
     Input& input = Input::of(world_);
     if (e.control == "leftx") {
-        float x = dead_zone(e.value);
-        input.queue_axis("joystick_x", x);
-        input.queue_axis("tilt", x);
+        input.queue_axis("controller_x", dead_zone(e.value));
     } else if (e.control == "lefty") {
         input.queue_axis("joystick_y", -dead_zone(e.value));  // the stick's down is positive
     } else if (e.control == "righttrigger") {

@@ -4,8 +4,8 @@
 // state. Everything takes effect in the world's next platform-events phase.
 //
 // Keys (by position, so other keyboard layouts drive the same): arrows or W A S D for
-// "throttle", "left", "brake", "right". A controller's left stick gives the "joystick_x",
-// "joystick_y" and "tilt" axes, its triggers and d-pad the driving keys.
+// "throttle", "left", "brake", "right". A controller's left stick gives the "controller_x"
+// (steering in every scheme) and "joystick_y" axes, its triggers and d-pad the driving keys.
 #include <map>
 #include <string>
 #include <vector>
