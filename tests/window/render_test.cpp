@@ -90,17 +90,24 @@ TEST(Render, GlossyPaintReflectsTheSky) {
     EXPECT_GT(glossy.b - matt.b, 0.05) << "the blue-white sky shows on the red paint";
 }
 
-TEST(Render, SpotLightLightsOnlyItsCone) {
-    TG_REQUIRE_WINDOW(window);
-    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
-    list.meshes.pop_back();  // the plane alone
+// The white plane alone, lit by nothing but the lamps a test adds, seen straight down from
+// 12 m above `over`.
+DrawList dark_plane_from_above(Renderer& renderer, Vec3 over) {
+    DrawList list = box_on_plane(renderer, SkyParams::night());
+    list.meshes.pop_back();
     list.meshes[0].material.color = Color::white();
     list.environment.ambient_intensity = 0;
     list.environment.light.intensity = 0;
     CameraView& camera = list.cameras[0];
-    camera.position = {0, 12, 0};
-    camera.rotation = Quat::euler(90, 0, 0);  // straight down
+    camera.position = over + Vec3{0, 12, 0};
+    camera.rotation = Quat::euler(90, 0, 0);
     camera.clear = CameraClear::solid_color;
+    return list;
+}
+
+TEST(Render, SpotLightLightsOnlyItsCone) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = dark_plane_from_above(window->renderer(), {0, 0, 0});
     LocalLight spot;
     spot.position = {0, 4, 0};
     spot.direction = {0, -1, 0};
@@ -222,15 +229,7 @@ TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
 
 TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
     TG_REQUIRE_WINDOW(window);
-    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
-    list.meshes.pop_back();  // the plane alone
-    list.meshes[0].material.color = Color::white();
-    list.environment.ambient_intensity = 0;
-    list.environment.light.intensity = 0;
-    CameraView& camera = list.cameras[0];
-    camera.position = {0, 12, 0};
-    camera.rotation = Quat::euler(90, 0, 0);  // straight down
-    camera.clear = CameraClear::solid_color;
+    DrawList list = dark_plane_from_above(window->renderer(), {0, 0, 0});
     // More small lamps than the shader takes, all nearer than the one in view but behind
     // the camera, where they light nothing on screen.
     for (int i = 0; i < 12; ++i) {
@@ -255,16 +254,8 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
 // near the edge of a wide ground, far from the ground's middle, still lights it there.
 TEST(Render, LampNearTheEdgeOfAWideGroundLightsIt) {
     TG_REQUIRE_WINDOW(window);
-    DrawList list = box_on_plane(window->renderer(), SkyParams::night());
-    list.meshes.pop_back();  // the plane alone, 100 m across
-    list.meshes[0].world = Mat4::scaling({10, 1, 10});
-    list.meshes[0].material.color = Color::white();
-    list.environment.ambient_intensity = 0;
-    list.environment.light.intensity = 0;
-    CameraView& camera = list.cameras[0];
-    camera.position = {40, 12, 40};
-    camera.rotation = Quat::euler(90, 0, 0);  // straight down
-    camera.clear = CameraClear::solid_color;
+    DrawList list = dark_plane_from_above(window->renderer(), {40, 0, 40});
+    list.meshes[0].world = Mat4::scaling({10, 1, 10});  // 100 m across
     LocalLight lamp;
     lamp.position = {40, 3, 40};
     lamp.range = 8;
