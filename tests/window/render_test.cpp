@@ -90,6 +90,17 @@ TEST(Render, GlossyPaintReflectsTheSky) {
     EXPECT_GT(glossy.b - matt.b, 0.05) << "the blue-white sky shows on the red paint";
 }
 
+// An orthographic view straight down on the 1 m square round `centre`, from 5 m above it.
+CameraView metre_square_from_above(Vec3 centre) {
+    CameraView camera;
+    camera.position = centre + Vec3{0, 5, 0};
+    camera.rotation = Quat::euler(90, 0, 0);
+    camera.orthographic = true;
+    camera.orthographic_size = 0.5f;
+    camera.clear = CameraClear::solid_color;
+    return camera;
+}
+
 // The white plane alone, lit by nothing but the lamps a test adds, seen straight down from
 // 12 m above `over`.
 DrawList dark_plane_from_above(Renderer& renderer, Vec3 over) {
@@ -146,13 +157,7 @@ TEST(Render, WindowsLightByChanceWithTheShareTheMaterialAsks) {
         list.meshes.push_back(wall);
         list.environment.ambient_intensity = 0;
         list.environment.light.intensity = 0;
-        CameraView camera;
-        camera.position = {x, 5, 0};
-        camera.rotation = Quat::euler(90, 0, 0);  // straight down
-        camera.orthographic = true;
-        camera.orthographic_size = 0.5f;
-        camera.clear = CameraClear::solid_color;
-        list.cameras.push_back(camera);
+        list.cameras.push_back(metre_square_from_above({x, 0, 0}));
         window->draw(list);
         Image image = window->capture();
         std::vector<bool> lit;
@@ -199,13 +204,7 @@ TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
         list.environment.light.direction = (sun_from * -1.0f).normalized();
         list.environment.light.intensity = 1;
         list.environment.light.shadows = false;
-        CameraView camera;
-        camera.position = {0, 5, 0};
-        camera.rotation = Quat::euler(90, 0, 0);  // straight down
-        camera.orthographic = true;
-        camera.orthographic_size = 0.5f;
-        camera.clear = CameraClear::solid_color;
-        list.cameras.push_back(camera);
+        list.cameras.push_back(metre_square_from_above({0, 0, 0}));
         window->draw(list);
         Image image = window->capture();
         return mean_colour(image, image.width / 2 - 8, image.height / 2 - 8, 16, 16).brightness();
