@@ -31,7 +31,8 @@ struct Tweener {
     float delay_elapsed = 0;
     float elapsed = 0;
     float start[4] = {0, 0, 0, 0};
-    float change[4] = {0, 0, 0, 0};
+    float change[4] = {0, 0, 0, 0};  // shortest-way rotations: start * (axis, 0)
+    float arc_angle = 0;             // shortest-way rotations: the whole turn, radians
 
     TweenSpec spec;
 

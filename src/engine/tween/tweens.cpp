@@ -15,24 +15,30 @@ Quat to_quat(const float* v) {
     return TweenValue<Quat>::unpack(v);
 }
 
-// The shortest arc from a to b as an axis (x, y, z) and an angle in radians (w).
-void shortest_arc(Quat a, Quat b, float* arc) {
+// The shortest arc from a to b, kept so that a frame needs no quaternion product: the turn
+// from a by an angle about the arc's axis is a * cos(angle / 2) + (a * axis) * sin(angle / 2).
+// `toward` receives a * (axis, 0); the return value is the whole angle in radians.
+float shortest_arc(Quat a, Quat b, float* toward) {
     if (dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
     Quat d = (a.inverse() * b).normalized();
     float half = std::acos(std::clamp(d.w, -1.0f, 1.0f));
     float s = std::sin(half);
-    if (s < 1e-6f) {
-        arc[0] = 0, arc[1] = 1, arc[2] = 0, arc[3] = 0;
-        return;
+    Quat axis{0, 1, 0, 0};
+    float angle = 0;
+    if (s >= 1e-6f) {
+        axis = {d.x / s, d.y / s, d.z / s, 0};
+        angle = 2 * half;
     }
-    arc[0] = d.x / s, arc[1] = d.y / s, arc[2] = d.z / s, arc[3] = 2 * half;
+    TweenValue<Quat>::pack(a * axis, toward);
+    return angle;
 }
 
 // a turned a fraction of the way along an arc (fractions outside 0..1 overshoot).
-Quat along_arc(Quat a, const float* arc, float fraction) {
-    const float half = arc[3] * fraction * 0.5f;
+void along_arc(const float* a, const float* toward, float angle, float fraction, float* out) {
+    const float half = angle * fraction * 0.5f;
+    const float c = std::cos(half);
     const float s = std::sin(half);
-    return a * Quat{arc[0] * s, arc[1] * s, arc[2] * s, std::cos(half)};
+    for (int i = 0; i < 4; ++i) out[i] = a[i] * c + toward[i] * s;
 }
 
 }  // namespace
@@ -114,7 +120,7 @@ void TweenPool::start_up(Tweener& t) {
             break;
         case TweenSpec::Mode::Slerp:
             if (t.relative) TweenValue<Quat>::pack(to_quat(t.start) * to_quat(s.end), s.end);
-            shortest_arc(to_quat(t.start), to_quat(s.end), t.change);
+            t.arc_angle = shortest_arc(to_quat(t.start), to_quat(s.end), t.change);
             break;
         case TweenSpec::Mode::WorldAxisAdd:
         case TweenSpec::Mode::LocalAxisAdd:
@@ -134,7 +140,7 @@ void TweenPool::apply(Tweener& t, float eased) {
             }
             break;
         case TweenSpec::Mode::Slerp:
-            TweenValue<Quat>::pack(along_arc(to_quat(t.start), t.change, eased), v);
+            along_arc(t.start, t.change, t.arc_angle, eased, v);
             break;
         case TweenSpec::Mode::WorldAxisAdd:
         case TweenSpec::Mode::LocalAxisAdd: {
@@ -181,8 +187,8 @@ TweenPool::Position TweenPool::position(const Tweener& t) const {
         done = true;
         loop = loops - 1;
     } else {
-        float cycles = t.elapsed / d;
-        loop = static_cast<int>(std::floor(cycles));
+        float cycles = t.elapsed / d;  // never negative: the cast floors it
+        loop = static_cast<int>(cycles);
         fraction = cycles - static_cast<float>(loop);
     }
     bool forward = t.loop_type != LoopType::Yoyo || loop % 2 == 0;
@@ -252,7 +258,8 @@ void TweenPool::advance() {
         float dt = (t->ignore_time_scale ? unscaled : scaled) * t->time_scale;
         if (dt > 0) step(*t, dt);
     }
-    if (--advancing_ == 0) compact();
+    // Every live tween has one entry, so entries beyond the live count are ended ones.
+    if (--advancing_ == 0 && order_.size() != live_) compact();
 }
 
 int TweenPool::kill_matching(const void* target, bool any_target, bool complete) {
