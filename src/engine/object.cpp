@@ -30,6 +30,7 @@ void Transform::invalidate() {
     if (world_stale_) return;
     world_stale_ = true;
     ++pose_revision_;
+    ++owner_.world().pose_epoch_;
     for (const auto& child : owner_.children_) child->transform_.invalidate();
 }
 
@@ -153,6 +154,12 @@ Object::Object(World& world, std::string name)
 
 Object::~Object() {
     lifeline_->alive = false;
+}
+
+void Object::set_layer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    ++world_.pose_epoch_;
 }
 
 void Object::set_active(bool active) {

@@ -134,7 +134,7 @@ class Object {
     bool active_in_hierarchy() const { return active_in_hierarchy_; }
     void set_active(bool active);
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer; }
+    void set_layer(int layer);
     const std::string& tag() const { return tag_; }
     void set_tag(std::string tag) { tag_ = std::move(tag); }
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }

@@ -153,6 +153,10 @@ class World {
 
     std::size_t component_count() const { return live_components_; }
 
+    // Goes up whenever an object changes layer or a transform whose pose was read since its
+    // last change moves: two equal readings mean that no pose read in between has changed.
+    std::uint64_t pose_epoch() const { return pose_epoch_; }
+
     // The run's random seed (`--seed`), for everything that must replay the same way.
     std::uint64_t seed() const { return seed_; }
     void set_seed(std::uint64_t seed) { seed_ = seed; }
@@ -214,6 +218,7 @@ class World {
     std::vector<Ref<Object>> build_entries_;
     bool tearing_down_ = false;
     std::uint64_t seed_ = 1;
+    std::uint64_t pose_epoch_ = 0;
 };
 
 template <typename T>
@@ -250,7 +255,12 @@ T& World::add_system(Args&&... args) {
 template <typename T>
 T* World::system() const {
     // The exact type first: systems are looked up every frame, and comparing type ids costs
-    // a fraction of a cast. A base class is still found by the cast.
+    // a fraction of a cast. Within one binary the type's description is one object, so its
+    // address answers at once; equal names (across libraries) and a base class by the cast.
+    for (const auto& s : systems_) {
+        const auto& installed = *s;
+        if (&typeid(installed) == &typeid(T)) return static_cast<T*>(s.get());
+    }
     for (const auto& s : systems_) {
         const auto& installed = *s;
         if (typeid(installed) == typeid(T)) return static_cast<T*>(s.get());

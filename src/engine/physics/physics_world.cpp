@@ -233,11 +233,12 @@ PhysicsWorld::~PhysicsWorld() {
         if (body->in_world) bullet_->world.removeRigidBody(body->rigid.get());
     }
     bodies_.clear();
+    body_index_.clear();
 }
 
 PhysicsWorld::Body* PhysicsWorld::find(BodyId id) const {
-    auto it = bodies_.find(id);
-    return it == bodies_.end() ? nullptr : it->second.get();
+    auto it = body_index_.find(id);
+    return it == body_index_.end() ? nullptr : it->second;
 }
 
 bool PhysicsWorld::fail(std::string message) {
@@ -323,6 +324,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
     BodyId id = body->id;
     Body& ref = *body;
     bodies_.emplace(id, std::move(body));
+    body_index_.emplace(id, &ref);
     insert_into_world(ref);
     return id;
 }
@@ -422,6 +424,7 @@ bool PhysicsWorld::remove_body(BodyId id) {
     std::erase_if(joints_, [id](const auto& entry) {
         return entry.second->a == id || entry.second->b == id;
     });
+    body_index_.erase(id);
     bodies_.erase(id);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -234,7 +235,8 @@ class PhysicsWorld {
     btVector3 velocity_before_step(const btCollisionObject* object, const btVector3& at) const;
 
     std::unique_ptr<Bullet> bullet_;
-    std::map<BodyId, std::unique_ptr<Body>> bodies_;
+    std::map<BodyId, std::unique_ptr<Body>> bodies_;  // in id order, for every walk
+    std::unordered_map<BodyId, Body*> body_index_;    // the same bodies, found by id
     std::map<JointId, std::unique_ptr<Joint>> joints_;
     std::array<std::uint32_t, kLayerCount> layer_masks_;
     BodyId next_id_ = 1;

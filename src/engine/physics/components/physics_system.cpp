@@ -81,6 +81,11 @@ struct PhysicsSystem::Impl {
     std::vector<Ref<Rigidbody>> rigidbodies;
     bool dirty = false;
     bool syncing = false;
+    // What the last pose push saw: the world's pose epoch and the body list's version. While
+    // both stay the same no body's pose can be out of date, so queries skip the walk.
+    std::uint64_t pushed_epoch = 0;
+    std::uint64_t records_version = 1;
+    std::uint64_t pushed_records_version = 0;
     int next_family = 1;
     // Lists kept from step to step for their room: the step's events, the bodies written
     // back, query results, and one list of receivers per depth of nested delivery.
@@ -311,6 +316,7 @@ struct PhysicsSystem::Impl {
             d.collider->body_ = id;
         }
         records.emplace(id, std::move(r));
+        ++records_version;
     }
 
     // Takes a body out of the world. The other side of each trigger pair it was in hears
@@ -340,6 +346,7 @@ struct PhysicsSystem::Impl {
         }
         dispatch(backend.take_events());
         records.erase(id);
+        ++records_version;
     }
 
     void remove_parts_of(Rigidbody& rb) {
@@ -353,6 +360,8 @@ struct PhysicsSystem::Impl {
     // ---- poses ----------------------------------------------------------------------------
 
     void push_poses() {
+        const std::uint64_t epoch = world.pose_epoch();
+        if (epoch == pushed_epoch && records_version == pushed_records_version) return;
         for (auto& [id, r] : records) {
             if (r.leaving) continue;
             Object* o = r.pose_object.get();
@@ -382,6 +391,9 @@ struct PhysicsSystem::Impl {
                 backend.set_pose(id, pose);
             }
         }
+        // Reading the poses above changed none, so the epoch is still the one taken.
+        pushed_epoch = epoch;
+        pushed_records_version = records_version;
     }
 
     struct Moved {
