@@ -1,4 +1,4 @@
-// Tween phase cost: 500 running tweens advanced in one frame (goal: at most 20 microseconds).
+// Tween phase cost: 500 running tweens advanced in one frame (goal: at most 15 microseconds).
 #include <benchmark/benchmark.h>
 
 #include "platform/tween.h"

@@ -111,5 +111,19 @@ TEST_F(PhysicsQueries, BodiesFollowTheirTransformsAndTheirParents) {
     EXPECT_NEAR(hit_x(), 1.5f, 1e-3f) << "moved itself";
 }
 
+// Queries made back to back, with nothing moved in between, still see a change of layer.
+TEST_F(PhysicsQueries, ALayerChangeBetweenQueriesIsSeen) {
+    Object& wall = crate("Wall", {0, 0, 0}, false);
+    auto hits_on = [&](int layer) {
+        return physics().raycast({-20, 0.5f, 0}, {1, 0, 0}, 100, 1u << layer).has_value();
+    };
+    ASSERT_TRUE(hits_on(0));
+    wall.set_layer(5);
+    EXPECT_FALSE(hits_on(0));
+    EXPECT_TRUE(hits_on(5));
+    wall.set_layer(0);
+    EXPECT_TRUE(hits_on(0));
+}
+
 }  // namespace
 }  // namespace tg
