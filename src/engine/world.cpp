@@ -352,11 +352,13 @@ void World::perform_scene_load(int build_index) {
 // ---- frame loop ------------------------------------------------------------------------
 
 template <typename F>
-void World::for_each_component(F&& f) {
+void World::for_each_component(std::uint8_t idle_bit, F&& f) {
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->object_->active_in_hierarchy_) f(*c);
+        if (c && !(c->idle_phases_ & idle_bit) && c->started_ && c->enabled_ &&
+            c->object_->active_in_hierarchy_)
+            f(*c);
     }
 }
 
@@ -368,7 +370,7 @@ void World::run_fixed_steps() {
         time_.fixed_time_ += Time::kFixedDelta;
         ++steps;
         time_.in_fixed_step_ = true;
-        for_each_component([](Component& c) { c.fixed_update(); });
+        for_each_component(Component::kIdleFixedUpdate, [](Component& c) { c.fixed_update(); });
         physics_step(SystemSlot::physics);
         physics_step(SystemSlot::navigation);
         time_.in_fixed_step_ = false;
@@ -425,14 +427,14 @@ void World::step(double real_dt) {
     run_fixed_steps();
     // 3. start, 4. update, 5. delayed calls, then routines.
     run_starts();
-    for_each_component([](Component& c) { c.update(); });
+    for_each_component(Component::kIdleUpdate, [](Component& c) { c.update(); });
     scheduler_.run_due_invokes();
     scheduler_.resume_routines();
     // 6. Tweens, then animators and cutscene timelines.
     advance_tweens(SystemSlot::tweens);
     advance_tweens(SystemSlot::animation);
     // 7. late_update (cameras follow here).
-    for_each_component([](Component& c) { c.late_update(); });
+    for_each_component(Component::kIdleLateUpdate, [](Component& c) { c.late_update(); });
     // 8. Destroys, a requested scene load, then render, audio, prefs and trace.
     run_end_of_frame();
 }

@@ -248,9 +248,11 @@ class Component {
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void fixed_update() {}
-    virtual void update() {}
-    virtual void late_update() {}
+    // The defaults note that the component's class has nothing to do in that phase, so the
+    // frame loop passes it by from then on.
+    virtual void fixed_update() { idle_phases_ |= kIdleFixedUpdate; }
+    virtual void update() { idle_phases_ |= kIdleUpdate; }
+    virtual void late_update() { idle_phases_ |= kIdleLateUpdate; }
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
@@ -283,6 +285,8 @@ class Component {
     bool queued_for_start_ = false;
     bool destroy_pending_ = false;
     bool destroyed_ = false;
+    static constexpr std::uint8_t kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+    std::uint8_t idle_phases_ = 0;  // phases whose call was found to do nothing
     std::size_t world_slot_ = SIZE_MAX;
     std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
     std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;

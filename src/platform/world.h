@@ -192,7 +192,7 @@ class World {
     void perform_scene_load(int build_index);
     void compact_components();
     template <typename F>
-    void for_each_component(F&& f);
+    void for_each_component(std::uint8_t idle_bit, F&& f);
 
     Log log_;
     Time time_;
