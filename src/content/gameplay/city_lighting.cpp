@@ -158,7 +158,7 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     add_country(snow, city_looks,
                 {packed_snow,
                  slush,
-                 {1.08f, 1.1f, 1.12f, 1},
+                 {0.92f, 0.94f, 0.98f, 1},
                  Color::rgba8(112, 128, 120),
                  std::make_shared<Texture>(Texture{"fields_snow", 256, 256})});
     lighting.set_look(manager.snowsky, snow);
