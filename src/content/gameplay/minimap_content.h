@@ -46,9 +46,9 @@ class MinimapLayerKeeper : public Component {
     std::vector<Camera*> cameras_;  // kept for its room
 };
 
-// The weather's fog is measured from each camera, so from the full-screen map's height the
-// whole city would lie in the rain's or the snow's haze. While the map's panel is open the air
-// is clear (its shade hides the driving view); closing it brings the weather's fog back.
+// Clears the air while the full-screen map's panel is open, and brings the weather's fog back
+// when it closes. The fog is measured from each camera, so from the map's height the whole city
+// would lie in the rain's or the snow's haze; the panel's shade hides the driving view.
 class ClearAirUnderMap : public Component {
   protected:
     void on_enable() override;
