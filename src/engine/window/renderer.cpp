@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 namespace tg::gl {
 
@@ -22,6 +24,32 @@ Vec3 rgb(Color c, float scale = 1) {
 void set_vec3(const GlApi& gl, GLint location, Vec3 v) {
     gl.Uniform3f(location, v.x, v.y, v.z);
 }
+
+// A round primitive seen small shows none of its fine facets: a copy with fewer draws in
+// its place. Signal lamps and copses are spheres, posts cylinders.
+std::optional<MeshData> coarse_primitive(MeshKind kind) {
+    MeshBuilder b;
+    const MeshBuilder::Paint white{Color::white(), 1};
+    switch (kind) {
+        case MeshKind::sphere:
+            b.sphere(Mat4::identity(), white, 6, 10);
+            break;
+        case MeshKind::cylinder:
+            b.cylinder(Mat4::scaling({1, 2, 1}), white, 8);
+            break;
+        case MeshKind::capsule:
+            b.capsule(Mat4::identity(), white, 8);
+            break;
+        default:
+            return std::nullopt;
+    }
+    return b.take();
+}
+
+// Below this radius on screen a mesh is drawn from its coarse copy, when it has one.
+constexpr float kCoarseBelowPixels = 12;
+// A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
+constexpr float kSmallestDrawnRadiusPixels = 1;
 
 }  // namespace
 
@@ -100,6 +128,10 @@ MeshId Renderer::mesh(MeshKind kind) {
     auto found = builtin_meshes_.find(kind);
     if (found != builtin_meshes_.end()) return found->second;
     MeshId id = upload_mesh(build_mesh(kind));
+    if (std::optional<MeshData> coarse = coarse_primitive(kind)) {
+        const MeshId coarse_id = upload_mesh(*coarse);
+        meshes_[id - 1].coarse = coarse_id;
+    }
     builtin_meshes_.emplace(kind, id);
     return id;
 }
@@ -237,7 +269,7 @@ void Renderer::resize_render_target(RenderTargetId id, int width, int height) {
     t.width = width;
     t.height = height;
     if (t.back_fbo) make_back_picture(t);
-    t.drawn_last_frame = false;  // the new size's first picture is drawn where it is shown
+    t.has_picture = false;  // the new size's first picture is drawn where it is shown
 }
 
 void Renderer::make_back_picture(GpuTarget& t) {
@@ -259,7 +291,7 @@ void Renderer::make_back_picture(GpuTarget& t) {
 
 GLuint Renderer::framebuffer_to_draw(GpuTarget& t) {
     if (t.this_frame == TargetUse::none) {
-        t.this_frame = t.drawn_last_frame ? TargetUse::back : TargetUse::front;
+        t.this_frame = t.has_picture ? TargetUse::back : TargetUse::front;
         if (t.this_frame == TargetUse::back && !t.back_fbo) make_back_picture(t);
     }
     return t.this_frame == TargetUse::back ? t.back_fbo : t.fbo;
@@ -272,7 +304,7 @@ void Renderer::finish_target_frames() {
             std::swap(t.fbo, t.back_fbo);
             std::swap(textures_[t.color - 1].id, t.back_color);
         }
-        t.drawn_last_frame = t.this_frame != TargetUse::none;
+        if (t.this_frame != TargetUse::none) t.has_picture = true;
         t.this_frame = TargetUse::none;
     }
 }
@@ -398,6 +430,10 @@ void Renderer::render(const DrawList& list, int width, int height) {
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
+    // The window's own views first: the rasteriser shades them while the pictures for next
+    // frame's mirrors and minimap are still being sent, instead of after everything.
+    std::stable_partition(order.begin(), order.end(),
+                          [](const CameraView* c) { return c->target == 0; });
     begin_window_view(list.view_scale, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
     finish_window_view(width, height);
@@ -627,6 +663,12 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     pass.forward = camera.rotation * Vec3::forward();
     pass.target_width = target_w;
     pass.target_height = target_h;
+    pass.orthographic = camera.orthographic;
+    const float half_height = static_cast<float>(y1 - y0) * 0.5f;
+    pass.pixels_per_metre =
+        camera.orthographic
+            ? half_height / std::max(camera.orthographic_size, 1e-6f)
+            : half_height / std::tan(camera.field_of_view * std::numbers::pi_v<float> / 360);
 
     // The view mirrors the world's handedness, so front faces wind clockwise on screen.
     gl_.Enable(GL_DEPTH_TEST);
@@ -680,6 +722,13 @@ Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) 
     return {world.transform_point(centre_local), radius_local * scale};
 }
 
+float Renderer::radius_on_screen(const Sphere& bounds, const CameraPass& pass) {
+    const float radius = bounds.radius * pass.pixels_per_metre;
+    if (pass.orthographic) return radius;
+    const float distance = (bounds.centre - pass.position).length();
+    return distance > bounds.radius ? radius / distance : std::numeric_limits<float>::infinity();
+}
+
 bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
                        const std::array<FrustumPlane, 6>& planes) const {
     const Sphere bounds = world_bounds(mesh, world);
@@ -710,24 +759,38 @@ void Renderer::set_environment_uniforms(ShaderProgram& program, const Environmen
 
 void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                            bool transparent) {
-    std::vector<std::pair<float, const MeshDraw*>> draws;
+    struct Queued {
+        float distance_sqr;
+        Sphere bounds;
+        const GpuMesh* mesh;
+        const MeshDraw* draw;
+    };
+    std::vector<Queued> draws;
     const auto planes = frustum_planes(pass.view_proj);
     for (const MeshDraw& draw : list.meshes) {
         if ((draw.material.color.a < 1) != transparent) continue;
         if (draw.mesh == 0 || draw.mesh > meshes_.size()) continue;
         if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
-        if (!visible(meshes_[draw.mesh - 1], draw.world, planes)) {
+        const GpuMesh* mesh = &meshes_[draw.mesh - 1];
+        const Sphere bounds = world_bounds(*mesh, draw.world);
+        if (!sphere_visible(bounds.centre, bounds.radius, planes)) {
             ++stats_.meshes_culled;
             continue;
         }
+        const float on_screen = radius_on_screen(bounds, pass);
+        if (on_screen < kSmallestDrawnRadiusPixels) {
+            ++stats_.meshes_culled;
+            continue;
+        }
+        if (mesh->coarse && on_screen < kCoarseBelowPixels) mesh = &meshes_[mesh->coarse - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
-        draws.emplace_back((p - pass.position).sqr_length(), &draw);
+        draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});
     }
     if (draws.empty()) return;
     // Near to far for opaque meshes, so the depth test rejects hidden pixels before shading;
     // far to near for transparent ones, so they blend over what is behind them.
-    std::stable_sort(draws.begin(), draws.end(), [transparent](const auto& a, const auto& b) {
-        return transparent ? a.first > b.first : a.first < b.first;
+    std::stable_sort(draws.begin(), draws.end(), [transparent](const Queued& a, const Queued& b) {
+        return transparent ? a.distance_sqr > b.distance_sqr : a.distance_sqr < b.distance_sqr;
     });
     if (transparent) {
         gl_.Enable(GL_BLEND);
@@ -741,10 +804,11 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     gl_.ActiveTexture(GL_TEXTURE0);
     unsigned current = kLitVariantCount;
     LitVariant* program = nullptr;
-    for (const auto& [distance, draw] : draws) {
-        const GpuMesh& m = meshes_[draw->mesh - 1];
+    for (const Queued& queued : draws) {
+        const GpuMesh& m = *queued.mesh;
+        const MeshDraw* draw = queued.draw;
         const SurfaceMaterial& mat = draw->material;
-        const Sphere bounds = world_bounds(m, draw->world);
+        const Sphere& bounds = queued.bounds;
         const std::size_t lights = mat.unlit ? 0 : lights_reaching(bounds);
         const unsigned features = lit_features(mat, lights > 0);
         if (features != current) {

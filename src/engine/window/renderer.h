@@ -73,6 +73,7 @@ class Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei index_count = 0;
         Vec3 bounds_min, bounds_max;
+        MeshId coarse = 0;  // drawn instead when the mesh shows small
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -83,21 +84,25 @@ class Renderer {
     void make_mipmaps_if_drawn_small(GpuTexture& texture, const UiQuad& quad);
     // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
     // which its texture shows, and the one being drawn, so that nothing this frame samples a
-    // picture still being drawn. The second is made the first time the target is drawn two
-    // frames running; a target drawn once (or again after a pause) is drawn where it is shown.
+    // picture still being drawn. The second is made the second time the target is drawn; a
+    // target's first picture (and its first at a new size) is drawn where it is shown.
     enum class TargetUse { none, front, back };
     struct GpuTarget {
         GLuint fbo = 0, depth = 0;  // the picture the texture shows
         GLuint back_fbo = 0, back_color = 0;
         TextureId color = 0;
         int width = 0, height = 0;
-        bool drawn_last_frame = false;
+        bool has_picture = false;  // the texture shows something drawn
         TargetUse this_frame = TargetUse::none;
     };
     struct CameraPass {
         Mat4 view, projection, view_proj;
         Vec3 position, forward;
         int target_width = 0, target_height = 0;
+        // A metre's height in the view's pixels: one metre in front of a perspective camera,
+        // anywhere in front of an orthographic one.
+        float pixels_per_metre = 0;
+        bool orthographic = false;
     };
     struct DynamicBuffer {
         GLuint vao = 0, vbo = 0;
@@ -159,6 +164,8 @@ class Renderer {
         float radius;
     };
     static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
+    // The radius the bounds show with in the pass's pixels; infinite around the camera.
+    static float radius_on_screen(const Sphere& bounds, const CameraPass& pass);
     void choose_local_lights(const DrawList& list, const CameraPass& pass);
     // Gathers the pass's lights that reach these bounds for set_local_lights; how many.
     std::size_t lights_reaching(const Sphere& bounds);
