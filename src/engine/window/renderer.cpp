@@ -86,8 +86,10 @@ Renderer::~Renderer() {
         gl_.DeleteBuffers(1, &b->vbo);
     }
     if (empty_vao_) gl_.DeleteVertexArrays(1, &empty_vao_);
-    if (shadow_fbo_) gl_.DeleteFramebuffers(1, &shadow_fbo_);
-    if (shadow_texture_) gl_.DeleteTextures(1, &shadow_texture_);
+    for (ShadowMap& map : shadow_maps_) {
+        if (map.fbo) gl_.DeleteFramebuffers(1, &map.fbo);
+        if (map.texture) gl_.DeleteTextures(1, &map.texture);
+    }
 }
 
 bool Renderer::init(std::string* error) {
@@ -107,7 +109,7 @@ bool Renderer::init(std::string* error) {
     make_dynamic_buffer(world_buffer_, false);
     make_dynamic_buffer(ui_buffer_, true);
     gl_.GenBuffers(1, &instance_buffer_.vbo);
-    make_shadow_map();
+    make_shadow_maps();
     sky_panorama_ = create_render_target(512, 256);
     gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);  // round the compass
@@ -350,25 +352,33 @@ void Renderer::upload_dynamic(DynamicBuffer& buffer, const void* data, std::size
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
 }
 
-void Renderer::make_shadow_map() {
-    gl_.GenTextures(1, &shadow_texture_);
-    gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
-                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl_.GenFramebuffers(1, &shadow_fbo_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_,
-                             0);
-    const GLenum none = GL_NONE;
-    gl_.DrawBuffers(1, &none);
-    gl_.ReadBuffer(GL_NONE);
+void Renderer::make_shadow_maps() {
+    for (ShadowMap& map : shadow_maps_) {
+        gl_.GenTextures(1, &map.texture);
+        gl_.BindTexture(GL_TEXTURE_2D, map.texture);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
+                       GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        gl_.GenFramebuffers(1, &map.fbo);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture,
+                                 0);
+        const GLenum none = GL_NONE;
+        gl_.DrawBuffers(1, &none);
+        gl_.ReadBuffer(GL_NONE);
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::sample_shadows_from(int map) {
+    shadows_active_ = map >= 0;
+    shadow_texture_ = shadows_active_ ? shadow_maps_[static_cast<std::size_t>(map)].texture : 0;
+    if (shadows_active_) shadow_matrix_ = shadow_maps_[static_cast<std::size_t>(map)].matrix;
 }
 
 TextureId Renderer::font_texture(int atlas_size) {
@@ -416,7 +426,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const DirectionalLight& light = list.environment.light;
-    shadows_active_ = false;
+    fresh_shadow_ = -1;
     if (light.shadows && light.intensity > 0 && !order.empty()) {
         const CameraView* main_camera = order.front();
         for (const CameraView* c : order)
@@ -424,21 +434,23 @@ void Renderer::render(const DrawList& list, int width, int height) {
                 main_camera = c;
                 break;
             }
-        shadow_pass(list, *main_camera, width, height);
+        fresh_shadow_ = last_shadow_ == 0 ? 1 : 0;
+        shadow_pass(list, *main_camera, shadow_maps_[static_cast<std::size_t>(fresh_shadow_)]);
     }
     if (std::any_of(order.begin(), order.end(),
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
-    // The window's own views first: the rasteriser shades them while the pictures for next
-    // frame's mirrors and minimap are still being sent, instead of after everything.
+    // The texture pictures first (they show from the next frame on, with the last frame's
+    // shadows): meanwhile the rasteriser draws this frame's shadow map for the window's views.
     std::stable_partition(order.begin(), order.end(),
-                          [](const CameraView* c) { return c->target == 0; });
+                          [](const CameraView* c) { return c->target != 0; });
     begin_window_view(list.view_scale, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
     finish_window_view(width, height);
     draw_ui(list, width, height);
     finish_target_frames();
+    last_shadow_ = fresh_shadow_;
 }
 
 Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int width, int height) {
@@ -459,7 +471,7 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
     return rows;
 }
 
-void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int, int) {
+void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map) {
     const float radius = 45;
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return;
@@ -478,9 +490,9 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, 1, 320);
     Mat4 view_proj = projection * view;
     Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
-    shadow_matrix_ = bias * view_proj;
+    map.matrix = bias * view_proj;
 
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     gl_.Viewport(0, 0, shadow_size_, shadow_size_);
     gl_.DepthMask(GL_TRUE);
     gl_.Clear(GL_DEPTH_BUFFER_BIT);
@@ -495,7 +507,6 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     draw_shadow_casters(list, frustum_planes(view_proj));
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadows_active_ = true;
 }
 
 // The casters in the light's view, one instanced draw for each mesh: depth needs no order and
@@ -596,6 +607,7 @@ void Renderer::finish_window_view(int width, int height) {
 }
 
 void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, int) {
+    sample_shadows_from(camera.target == 0 || fresh_shadow_ < 0 ? fresh_shadow_ : last_shadow_);
     int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;

@@ -119,8 +119,15 @@ class Renderer {
 
     void make_dynamic_buffer(DynamicBuffer& buffer, bool ui);
     void upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes);
-    void make_shadow_map();
-    void shadow_pass(const DrawList& list, const CameraView& main_camera, int width, int height);
+    // Two shadow maps taking turns: the window's views sample the one drawn this frame, the
+    // texture pictures the one from the frame before, so that they need not wait for it.
+    struct ShadowMap {
+        GLuint fbo = 0, texture = 0;
+        Mat4 matrix;  // world to the map's texture coordinates and depth
+    };
+    void make_shadow_maps();
+    void shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map);
+    void sample_shadows_from(int map);  // -1: none
     // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
     // the 3D views leave them undrawn.
     struct HiddenRows {
@@ -216,8 +223,12 @@ class Renderer {
     DynamicBuffer instance_buffer_;  // per-copy model matrices (no vertex array of its own)
     std::vector<const MeshDraw*> shadow_casters_;
     std::vector<float> instance_matrices_;
-    GLuint shadow_fbo_ = 0, shadow_texture_ = 0;
+    std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
+    int fresh_shadow_ = -1;   // the map drawn this frame
+    int last_shadow_ = -1;    // the map drawn the frame before
+    // What the pass being drawn samples.
+    GLuint shadow_texture_ = 0;
     Mat4 shadow_matrix_;
     bool shadows_active_ = false;
     HiddenRows hidden_rows_;
