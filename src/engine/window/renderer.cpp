@@ -48,6 +48,9 @@ std::optional<MeshData> coarse_primitive(MeshKind kind) {
 
 // Below this radius on screen a mesh is drawn from its coarse copy, when it has one.
 constexpr float kCoarseBelowPixels = 12;
+// A software rasteriser starts on what it is given only once it is handed over: handing the
+// window's view over every so many draws lets it shade those while the rest are still sent.
+constexpr int kDrawsPerHandOver = 64;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
 
@@ -850,6 +853,10 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
         ++stats_.draw_calls;
         stats_.triangles += m.index_count / 3;
+        if (camera.target == 0 && ++draws_since_hand_over_ >= kDrawsPerHandOver) {
+            gl_.Flush();
+            draws_since_hand_over_ = 0;
+        }
     }
     if (transparent) {
         gl_.Disable(GL_BLEND);

@@ -225,8 +225,9 @@ class Renderer {
     std::vector<float> instance_matrices_;
     std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
-    int fresh_shadow_ = -1;   // the map drawn this frame
-    int last_shadow_ = -1;    // the map drawn the frame before
+    int draws_since_hand_over_ = 0;
+    int fresh_shadow_ = -1;  // the map drawn this frame
+    int last_shadow_ = -1;   // the map drawn the frame before
     // What the pass being drawn samples.
     GLuint shadow_texture_ = 0;
     Mat4 shadow_matrix_;
