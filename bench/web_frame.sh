@@ -30,7 +30,8 @@ median_of() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 
 for scene in "main menu" "level 0 driving"; do
   frame=$(grep "web frame $scene:" "$log" | sed -E 's/.*median ([0-9.]+) ms.*/\1/' | median_of)
   work=$(grep "web frame $scene:" "$log" | sed -E 's/.*game work ([0-9.]+) ms.*/\1/' | median_of)
-  awk -v s="$scene" -v m="$frame" -v w="$work" -v n="$runs" 'BEGIN {
-    printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx); game work %.1f ms\n",
-      s, n, m, 1000 / m, m / 33.3, w }'
+  gpu=$(grep "web frame $scene:" "$log" | sed -E 's/.*gpu process ([0-9.]+) ms.*/\1/' | median_of)
+  awk -v s="$scene" -v m="$frame" -v w="$work" -v g="$gpu" -v n="$runs" 'BEGIN {
+    printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx); game work %.1f ms; gpu process %.1f ms of processor\n",
+      s, n, m, 1000 / m, m / 33.3, w, g }'
 done

@@ -42,6 +42,7 @@ export async function startBrowser() {
   });
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });

@@ -1,7 +1,7 @@
 // The navigation mesh where Recast/Detour could not be built for the browser (scripts/web
-// builds them from Debian's source package when apt can fetch it): every mesh build fails
-// with a clear reason, so a level plays without walkers, as it does natively when its mesh
-// cannot be built.
+// builds them from their sources when npm can fetch them): every mesh build fails with a clear
+// reason, so a level plays without pedestrians on its pavements, as it does natively when its
+// mesh cannot be built.
 #include "engine/nav/crowd.h"
 #include "engine/nav/nav_mesh.h"
 

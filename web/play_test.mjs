@@ -1,7 +1,7 @@
 // The game in headless chromium, as a new player: taps through the first run to the main
-// menu, earns coins from the rewarded test ad, goes through the garage into level 0, drives
-// with the keys, two fingers and a game controller, and checks that the picture is not blank and that the coins and progress are
-// there again after a reload. Screenshots go to $TRUCKGAME_WEB_SHOTS (default build/web-shots).
+// menu, earns coins from the rewarded test ad, goes through the garage into level 0, sees the
+// pedestrians walk, drives with the keys, two fingers and a game controller, and checks that
+// the picture is not blank and that the coins and progress are there again after a reload. Screenshots go to $TRUCKGAME_WEB_SHOTS (default build/web-shots).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -30,6 +30,23 @@ async function earnCoins(game) {
   await game.closeAds(40);
   await game.waitFor('the reward', async () => (await pref(game, 'Score')) > before, 10);
   return pref(game, 'Score');
+}
+
+// The city's pedestrians walk the navigation mesh, where the page was built with its library
+// (scripts/web says when it could not be fetched).
+async function pedestriansWalk(game) {
+  let walkers = await game.probe('walkers');
+  if (!walkers.navigation) {
+    console.log('web: this build has no navigation library; the pedestrians were not checked');
+    return;
+  }
+  await game.waitFor('pedestrians walking', async () => {
+    walkers = await game.probe('walkers');
+    return walkers.moving > 0;
+  }, 40).catch((error) => {
+    throw new Error(`pedestrians: ${JSON.stringify(walkers)}\n${error.message}`);
+  });
+  await shot(game, '03_pedestrians.png');
 }
 
 async function driveWithKeys(game) {
@@ -114,6 +131,7 @@ async function main() {
     assert.equal(coins, 1100, 'the rewarded ad pays 1000 coins');
 
     await garageToLevel(game, (name) => shot(game, name));
+    await pedestriansWalk(game);
     const moved = await driveWithKeys(game);
     await driveWithTwoFingers(game);
     await driveWithPad(game);

@@ -51,6 +51,8 @@ function(truckgame_web_page)
                                 PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(engine PRIVATE ${web}/no_navigation.cpp)
     target_include_directories(engine PRIVATE ${CMAKE_SOURCE_DIR}/src)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/browser_loop.cpp APPEND PROPERTY
+                 COMPILE_DEFINITIONS TRUCKGAME_NO_NAVIGATION)
   endif()
   # The data files are preloaded into the page's file system at /data.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/data_dir.cpp PROPERTIES

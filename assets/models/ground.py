@@ -1,6 +1,6 @@
 """The ground's textures: a 14 m stretch of street (kerbs, gutters, edge lines, dashed centre
 line, wheel tracks, cracks), a crossing's square with zebra crossings, 3 m of paving (each with
-a normal map of its relief), and the farmland round the city.
+a normal map of its relief), and the farmland round the city, green and under snow.
 
   blender -b --factory-startup -P ground.py -- OUT_DIR    (or plain python3 with numpy)
 """
@@ -23,3 +23,4 @@ for name, image, strength, grain in (("asphalt_street", texgen.street(), 6.0, 0.
     relief = texgen.halved(texgen.normal_map(image, strength, grain))
     texgen.write_png(os.path.join(out, name + "_normal.png"), relief)
 texgen.write_png(os.path.join(out, "fields.png"), texgen.fields())
+texgen.write_png(os.path.join(out, "fields_snow.png"), texgen.fields(snow=True))

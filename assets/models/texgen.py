@@ -188,10 +188,11 @@ def paving(size=256, tile=3.0):
     return np.clip(img, 0, 1)
 
 
-def fields(size=256, fields_across=5):
+def fields(size=256, fields_across=5, snow=False):
     """The farmland round the city, seen from above: a patchwork of fields (grass, young and
     ripe crops, ploughed earth), each with its rows in its own direction, and hedges between.
-    The field edges fall on the texture's edges, so it tiles."""
+    The field edges fall on the texture's edges, so it tiles. Under snow the same fields lie
+    white, their rows showing as faint ridges, the hedges dark and frosted."""
     r = rng(17)
     crops = [(0.3, 0.4, 0.2), (0.36, 0.44, 0.22), (0.52, 0.5, 0.3), (0.4, 0.33, 0.24),
              (0.27, 0.36, 0.19), (0.46, 0.47, 0.28)]
@@ -212,7 +213,13 @@ def fields(size=256, fields_across=5):
             along = xx[y0:y1, x0:x1] * np.cos(angle) + yy[y0:y1, x0:x1] * np.sin(angle)
             rows = 0.92 + 0.08 * np.sin(along * (0.9 + 0.6 * r.random()))
             img[y0:y1, x0:x1] = rgb[None, None, :] * rows[:, :, None]
-    img = shade(img, 0.85 + 0.3 * fbm(r, size, size, cells=6, octaves=4))
+    drifts = 0.85 + 0.3 * fbm(r, size, size, cells=6, octaves=4)
+    if snow:
+        lit = img.mean(axis=2) / 0.4  # the rows' ridges, about 1
+        img = np.asarray((0.86, 0.88, 0.92))[None, None, :] * (0.9 + 0.1 * lit[:, :, None])
+        img = shade(img, 0.94 + 0.12 * (drifts - 1))
+    else:
+        img = shade(img, drifts)
     hedge = np.zeros((size, size))
     for e in xs[:-1]:
         hedge[:, max(e - 2, 0):e + 2] = 1
@@ -221,7 +228,7 @@ def fields(size=256, fields_across=5):
     hedge[:, size - 2:] = 1
     hedge[size - 2:, :] = 1
     bushes = 0.7 + 0.3 * fbm(r, size, size, cells=32, octaves=2)
-    img = paint(img, hedge * bushes, (0.12, 0.24, 0.1))
+    img = paint(img, hedge * bushes, (0.34, 0.4, 0.36) if snow else (0.12, 0.24, 0.1))
     return np.clip(img, 0, 1)
 
 

@@ -12,6 +12,7 @@
 
 #include "app/script_driver.h"
 #include "engine/prefs_file.h"
+#include "platform/nav.h"
 #include "platform/script_hooks.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -49,9 +50,30 @@ Rect screen_rect_of(Object& o) {
     return {};
 }
 
+// The agents that walk the navigation mesh: how many, how many stand on it, how many move.
+nlohmann::json mesh_walkers(World& world) {
+    nlohmann::json out;
+#ifdef TRUCKGAME_NO_NAVIGATION
+    out["navigation"] = false;
+#else
+    out["navigation"] = true;
+#endif
+    int agents = 0, on_mesh = 0, moving = 0;
+    for (NavMeshAgent* agent : world.find_objects_of_type<NavMeshAgent>()) {
+        ++agents;
+        on_mesh += agent->on_mesh() ? 1 : 0;
+        moving += agent->velocity().length() > 0.1f ? 1 : 0;
+    }
+    out["agents"] = agents;
+    out["on_mesh"] = on_mesh;
+    out["moving"] = moving;
+    return out;
+}
+
 // What a test in the page may ask, read only: "object:PATH" (found, active, its rectangle in
 // drawable pixels from the bottom left), "pref:KEY", "scene", "ads-idle", "truck" (the
-// player's: position, speed, engine, throttle, steering); also the screen size.
+// player's: position, speed, engine, throttle, steering), "walkers" (see mesh_walkers); also
+// the screen size.
 nlohmann::json probe(World& world, const std::string& query) {
     nlohmann::json out;
     const Vec2 screen = UiSystem::of(world).screen_size();
@@ -84,6 +106,8 @@ nlohmann::json probe(World& world, const std::string& query) {
             out["steering"] = truck->steering();
             break;
         }
+    } else if (query == "walkers") {
+        out.update(mesh_walkers(world));
     } else if (query == "ads-idle") {
         ScriptHooks& hooks = ScriptHooks::of(world);
         out["idle"] = !hooks.ads_idle || hooks.ads_idle();

@@ -51,6 +51,8 @@ struct NavSurfaceSettings {
     float cell_size = 0.3f;
     float cell_height = 0.2f;
     int max_agents = 128;
+    // How far (in cells) the mesh's edges may cut across the walkable ground's true outline.
+    float max_edge_error = 1.3f;
 };
 
 // The scene's walkable ground. Give it ground triangles and obstacle boxes while the scene

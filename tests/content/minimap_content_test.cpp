@@ -128,5 +128,31 @@ TEST_F(GameplayMinimap, TheFullScreenMapOpensOverTheTruckAboveTheControlsAndClos
     EXPECT_FALSE(map.lens->is_active_and_enabled());
 }
 
+// From the map's height the whole city would lie in the weather's fog: the air is clear while
+// the map is open, and the weather's fog is back once it closes, by its button or with the HUD.
+TEST_F(GameplayMinimap, TheFullScreenMapShowsTheCityThroughTheRainAndTheSnow) {
+    for (auto [weather, foggy] : {std::pair{0, false}, {2, true}, {3, true}}) {
+        SCOPED_TRACE(weather);
+        world.prefs().set_int("SelectedWeather", weather);
+        start_level(0);
+        ASSERT_TRUE(run_until([&] { return lines("weather" + std::to_string(weather)) > 0; }, 30));
+        drive_off();
+        run_seconds(0.5);
+        const RenderSettings& render = RenderSettings::of(world);
+        ASSERT_EQ(render.fog, foggy);
+        FullScreenMap& map = *world.find_object_of_type<FullScreenMap>(true);
+        map.open_button->on_click.raise();
+        ASSERT_TRUE(map.is_open());
+        EXPECT_FALSE(render.fog);
+        map.close_button->on_click.raise();
+        EXPECT_FALSE(map.is_open());
+        EXPECT_EQ(render.fog, foggy);
+        map.open_button->on_click.raise();
+        EXPECT_FALSE(render.fog);
+        manager().GameplayData->set_active(false);
+        EXPECT_EQ(render.fog, foggy);
+    }
+}
+
 }  // namespace
 }  // namespace tg::test

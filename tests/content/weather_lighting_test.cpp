@@ -61,6 +61,14 @@ TEST_F(WeatherLightingTest, EachWeatherLightsTheCityAsItsSky) {
         EXPECT_EQ(ground("Asphalt").get_color("_ReflectColor").r > 0.2f, c.wet_road);
         // Snow whitens the pavements beyond the paving's own grey.
         EXPECT_EQ(ground("Sidewalk").color.r > 1.2f, c.weather == 3);
+        // The country round the city follows: the ring road as the streets, the fields
+        // darker in the rain and white under snow.
+        EXPECT_EQ(ground("RingRoad").get_color("_ReflectColor").r > 0.2f, c.wet_road);
+        EXPECT_EQ(ground("RingRoad").color.r, ground("Asphalt").color.r);
+        const Material& fields = ground("Fields");
+        ASSERT_TRUE(fields.main_texture);
+        EXPECT_EQ(fields.main_texture->name, c.weather == 3 ? "fields_snow" : "fields");
+        EXPECT_EQ(fields.color.r < 0.9f, c.wet_road);
         ASSERT_FALSE(lighting().windows.empty());
         for (const MaterialPtr& building : lighting().windows) {
             EXPECT_EQ(building->emission_enabled, c.lit_windows);

@@ -12,6 +12,7 @@
 
 #include "content/gameplay/car_lamps.h"
 #include "level/level_fixture.h"
+#include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
@@ -125,6 +126,56 @@ TEST_F(WorldProps, WalkersAndDogsGoRoundTheirBlocksClearOfEverythingOnTheSidewal
         }
     }
     EXPECT_EQ(loops, 4) << "two walkers, two dogs";
+}
+
+// The strollers walk the navigation mesh: a way along the sidewalk from just before a piece
+// of furniture to just after it goes round it (and round everything else fixed there), and the
+// sidewalk stays open past it.
+TEST_F(WorldProps, StrollersWaysAlongTheSidewalkGoRoundTheFurniture) {
+    start_level(0);
+    std::vector<Footprint> fixed;
+    std::vector<MeshRenderer*> furniture;
+    for (MeshRenderer* r : world.find_objects_of_type<MeshRenderer>(true)) {
+        const std::string& name = r->object().name();
+        const Bounds b = r->bounds();
+        const Vec3 at = r->transform().position();
+        if (name == "tree")
+            fixed.push_back(around(name, at, 0.2f));  // its trunk
+        else if (name == "Post" && r->object().parent()->name() == "StreetLamp")
+            fixed.push_back(around("street lamp", at, 0.12f));
+        else if (name == "bench" || name == "bin" || name == "sign" || name == "Bench" ||
+                 name == "Pole" || name == "Post")
+            fixed.push_back({name, b.center - b.size() * 0.5f, b.center + b.size() * 0.5f});
+        else
+            continue;
+        if (name == "tree" || name == "bench" || name == "bin" || name == "sign")
+            furniture.push_back(r);
+    }
+    ASSERT_GT(furniture.size(), 100u);
+    NavMeshSurface* walkways = find("NavMeshSurface").get_component<NavMeshSurface>();
+    ASSERT_NE(walkways, nullptr);
+    int checked = 0;
+    for (MeshRenderer* piece : furniture) {
+        if (++checked % 4) continue;  // a quarter of them: every kind, all over the city
+        const Vec3 at = piece->transform().position();
+        const Vec3 along = piece->transform().rotation() * Vec3{1, 0, 0};
+        // The city's outer kerbs have no blocks beyond them for strollers to walk.
+        if (!walkways->sample_position(at, 3)) continue;
+        NavMeshPath path;
+        ASSERT_TRUE(walkways->calculate_path(at - along * 3, at + along * 3, path))
+            << piece->object().name() << " at " << at.x << ", " << at.z;
+        ASSERT_TRUE(path.complete) << "the sidewalk is shut at a " << piece->object().name();
+        for (std::size_t i = 0; i + 1 < path.corners.size(); ++i) {
+            const Vec3 a = path.corners[i], b = path.corners[i + 1];
+            for (float t = 0; t <= 1; t += 0.05f / std::max(distance(a, b), 0.05f)) {
+                const Vec3 p = lerp(a, b, t);
+                for (const Footprint& f : fixed)
+                    ASSERT_GT(ground_distance(p, f), 0.1f)
+                        << "a stroller's way runs through a " << f.what << " at " << p.x << ", "
+                        << p.z;
+            }
+        }
+    }
 }
 
 TEST_F(WorldProps, TrafficCarsDriveWithTheirLampsLitOnlyInTheDarkWeathers) {

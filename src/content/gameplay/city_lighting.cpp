@@ -5,6 +5,7 @@
 #include "content/gameplay/level_props.h"
 #include "content/gameplay/weather_lighting.h"
 #include "platform/fx.h"
+#include "platform/nav.h"
 
 namespace tg::content {
 
@@ -18,7 +19,14 @@ std::vector<Ref<Light>> build_street_lamps(World& world, Object& env, const City
     std::vector<Ref<Light>> lights;
     const CitySettings& s = city.settings();
     const float kerb = s.road / 2 + 0.5f;
+    // The strollers' walkways go round each post.
+    Object* walkways_object = env.find_descendant("NavMeshSurface");
+    NavMeshSurface* walkways =
+        walkways_object ? walkways_object->get_component<NavMeshSurface>() : nullptr;
+    constexpr float kPost = 0.15f;
     auto put = [&](Vec3 at, Vec3 facing) {
+        if (walkways)
+            walkways->add_obstacle(at - Vec3{kPost, 0, kPost}, at + Vec3{kPost, 2.5f, kPost});
         Object& o = world.instantiate(*lamp, at, Quat::look_rotation(facing), &lamps);
         if (auto* light = o.find_descendant("Lamp"))
             lights.emplace_back(light->get_component<Light>());
@@ -69,6 +77,23 @@ Object& build_precipitation(World& world, const char* name, Object& parent, bool
     return o;
 }
 
+// The country around the city under a weather: the ring road as the streets, the fields and
+// the copses each in their own colour.
+struct CountryLook {
+    Color road, road_shine, fields, woods;
+    TexturePtr fields_texture;  // none: the green fields
+};
+
+void add_country(SkyLook& sky, const CityLooks& looks, const CountryLook& country) {
+    for (const MaterialPtr& road : looks.ring_roads)
+        sky.surfaces.push_back({road, country.road, country.road_shine});
+    for (const MaterialPtr& field : looks.fields) {
+        sky.surfaces.push_back({field, country.fields, Color::black()});
+        if (country.fields_texture) sky.textures.push_back({field, country.fields_texture});
+    }
+    if (looks.woods) sky.surfaces.push_back({looks.woods, country.woods, Color::black()});
+}
+
 // How the city is lit under each sky the game shows: a dim blue moon, lit lamps and dark fog
 // at night; an overcast light, grey fog and a wet road in the rain; a white haze and white
 // pavements under snow. The fog takes the colour of each sky's horizon.
@@ -111,6 +136,9 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     rain.surfaces = {{city_looks.asphalt, wet_road, wet_shine},
                      {city_looks.crossing, wet_road, wet_shine},
                      {city_looks.sidewalk, {0.8f, 0.8f, 0.82f, 1}, {0.12f, 0.12f, 0.13f, 1}}};
+    // Sodden fields and dark, dripping woods.
+    add_country(rain, city_looks,
+                {wet_road, wet_shine, {0.68f, 0.7f, 0.7f, 1}, Color::rgba8(30, 56, 30), nullptr});
     lighting.set_look(manager.rainsky, rain);
 
     SkyLook snow;
@@ -126,6 +154,13 @@ void build_city_lighting(World& world, Object& env, const CityLooks& city_looks,
     snow.surfaces = {{city_looks.sidewalk, {1.5f, 1.53f, 1.58f, 1}},
                      {city_looks.asphalt, packed_snow, slush},
                      {city_looks.crossing, packed_snow, slush}};
+    // Snow over the fields, with the crops' rows and hedges showing through; frosted woods.
+    add_country(snow, city_looks,
+                {packed_snow,
+                 slush,
+                 {0.92f, 0.94f, 0.98f, 1},
+                 Color::rgba8(112, 128, 120),
+                 std::make_shared<Texture>(Texture{"fields_snow", 256, 256})});
     lighting.set_look(manager.snowsky, snow);
 }
 

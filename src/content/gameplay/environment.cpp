@@ -103,7 +103,7 @@ void build_streets(World& world, Object& env, const CityLayout& city, const City
 // Round the city: farmland out to the horizon, a ring road just beyond the outer sidewalks, and
 // copses on the fields, so that the streets at the edge and the full map
 // never look out on bare ground. A few big shapes, drawn only: nothing collides with them.
-void build_surroundings(World& world, Object& env, const CityLayout& city) {
+void build_surroundings(World& world, Object& env, const CityLayout& city, CityLooks& looks) {
     constexpr float kReach = 640;        // metres of fields beyond the city's ground
     constexpr float kFieldRepeat = 400;  // metres of farmland in one repeat of its texture
     constexpr float kRingGap = 14;       // from the city's ground to the ring road's kerb
@@ -114,6 +114,7 @@ void build_surroundings(World& world, Object& env, const CityLayout& city) {
     auto fields = [&](Vec3 centre, float wide, float deep) {
         MaterialPtr look = CityLooks::textured_material("Fields", "fields");
         look->main_texture_scale = {wide / kFieldRepeat, deep / kFieldRepeat};
+        looks.fields.push_back(look);
         Object& o = world.create_object("Fields", &around);
         o.transform().set_position({centre.x, -0.02f, centre.z});
         o.transform().set_local_scale({wide / 10, 1, deep / 10});  // the plane is 10 m square
@@ -137,6 +138,7 @@ void build_surroundings(World& world, Object& env, const CityLayout& city) {
     auto ring = [&](Vec3 centre, float length, Quat turn) {
         MaterialPtr look = CityLooks::textured_material("RingRoad", "asphalt_street");
         look->main_texture_scale = {length / 14.0f, 1};
+        looks.ring_roads.push_back(look);
         flat_box(world, "RingRoad", around, centre + Vec3{0, 0.01f, 0}, {road, 0.02f, length}, turn,
                  look);
     };
@@ -147,6 +149,7 @@ void build_surroundings(World& world, Object& env, const CityLayout& city) {
 
     // Copses on the fields beyond the ring road: round clumps of trees, in a loose belt.
     const MaterialPtr woods = make_material("Woods", Color::rgba8(44, 78, 38));
+    looks.woods = woods;
     const float belt = kRingGap + road + 30;
     for (int side = 0; side < 4; ++side) {
         const bool along_x_side = side < 2;
@@ -231,7 +234,7 @@ Object& build_environment(World& world, const GameplayContent& content, CityLook
     env.set_active(false);  // the controller switches it on at creation
     build_ground(world, env, content.city(), looks.sidewalk);
     build_streets(world, env, content.city(), looks);
-    build_surroundings(world, env, content.city());
+    build_surroundings(world, env, content.city(), looks);
     build_buildings(world, env, content.city(), looks);
     build_navigation(world, env, content.city());
     return env;

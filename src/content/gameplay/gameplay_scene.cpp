@@ -9,6 +9,7 @@
 #include "content/shared/panels.h"
 #include "level/autopilot.h"
 #include "level/game_manager.h"
+#include "platform/nav.h"
 
 namespace tg::content {
 
@@ -44,7 +45,9 @@ void build_gameplay_scene(World& world) {
 
     build_traffic(world, manager, c.city());
     build_car_lamps(world, *manager.TrafficComponentObject);
-    build_world_props(world, *manager.EnvironmentObject, c.city());
+    Object* walkways = manager.EnvironmentObject->find_descendant("NavMeshSurface");
+    build_world_props(world, *manager.EnvironmentObject, c.city(),
+                      walkways ? walkways->get_component<NavMeshSurface>() : nullptr);
     Object& levels = world.create_object("Levels");
     Object& spawns = world.create_object("SpawnPoints");
     Object& cutscenes = world.create_object("CutScenes");

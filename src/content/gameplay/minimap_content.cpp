@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "content/gameplay/weather_lighting.h"
 #include "content/shared/ui_builders.h"
 #include "level/game_manager.h"
 #include "platform/nav.h"
@@ -128,6 +129,20 @@ void add_leg_streets(NavMeshSurface& surface, const CityLayout& city,
 }
 
 }  // namespace
+
+void ClearAirUnderMap::on_enable() {
+    const GameManager* manager = GameManager::instance.get();
+    Object* env = manager ? manager->EnvironmentObject.get() : nullptr;
+    lighting_ = env ? env->get_component<WeatherLighting>() : nullptr;
+    if (lighting_) RenderSettings::of(world()).fog = false;
+}
+
+void ClearAirUnderMap::on_disable() {
+    // Once the city's lighting is gone (the scene is ending) it has put back the day's air.
+    if (const WeatherLighting* lighting = lighting_.get())
+        RenderSettings::of(world()).fog = lighting->current().fog;
+    lighting_ = nullptr;
+}
 
 Camera& build_full_map_lens(World& world, Object& point, const TexturePtr& picture) {
     Object& o = world.create_object("MapLens", &point);
@@ -261,6 +276,7 @@ FullScreenMap& build_full_screen_map(World& world, Object& hud, Object& canvas,
     Image& shade = panel.add_component<Image>();
     shade.set_color(Color::rgba8(10, 14, 20, 235));
     map.map_panel = panel;
+    panel.add_component<ClearAirUnderMap>();
 
     const float mid_y = (kBottomBannerHeight - kTopBannerHeight) / 2;
     Object& frame = make_rect(world, "map_frame", panel, {0, mid_y}, kFullMapSize + Vec2{12, 12});

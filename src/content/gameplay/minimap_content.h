@@ -19,6 +19,8 @@
 
 namespace tg::content {
 
+class WeatherLighting;
+
 // What only the minimap camera draws: the icons on the map.
 inline constexpr int kMinimapLayer = 30;
 
@@ -42,6 +44,18 @@ class MinimapLayerKeeper : public Component {
 
   private:
     std::vector<Camera*> cameras_;  // kept for its room
+};
+
+// Clears the air while the full-screen map's panel is open, and brings the weather's fog back
+// when it closes. The fog is measured from each camera, so from the map's height the whole city
+// would lie in the rain's or the snow's haze; the panel's shade hides the driving view.
+class ClearAirUnderMap : public Component {
+  protected:
+    void on_enable() override;
+    void on_disable() override;
+
+  private:
+    Ref<WeatherLighting> lighting_;  // whose look holds the weather's fog
 };
 
 // Keeps a map icon over the player's truck, turned the way it heads.

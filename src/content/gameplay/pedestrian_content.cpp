@@ -125,13 +125,23 @@ std::string standing_pose(Movement kind) {
 }
 
 void add_city_walkways(NavMeshSurface& surface, const CityLayout& city) {
-    surface.settings().cell_size = 0.75f;
+    // Fine enough that the 3 m sidewalks keep a way past the furniture near their kerbs.
+    surface.settings().agent_radius = 0.375f;
+    surface.settings().cell_size = 0.375f;
+    surface.settings().max_edge_error = 0.5f;  // the way round a bench keeps its clearance
     surface.settings().cell_height = 0.25f;
     const CitySettings& s = city.settings();
     for (int col = 0; col < s.cols; ++col) {
         for (int row = 0; row < s.rows; ++row) {
-            Vec3 corner = city.crossing({col, row}) + Vec3{s.road / 2, 0, s.road / 2};
-            surface.add_ground_rect(corner, corner + Vec3{s.block, 0, s.block});
+            // The block's sidewalk ring only: leaving out the ground under the buildings spares
+            // the mesh's build most of its work.
+            const Vec3 lo = city.crossing({col, row}) + Vec3{s.road / 2, 0, s.road / 2};
+            const Vec3 hi = lo + Vec3{s.block, 0, s.block};
+            const float w = s.sidewalk;
+            surface.add_ground_rect(lo, {hi.x, 0, lo.z + w});
+            surface.add_ground_rect({lo.x, 0, hi.z - w}, hi);
+            surface.add_ground_rect({lo.x, 0, lo.z + w}, {lo.x + w, 0, hi.z - w});
+            surface.add_ground_rect({hi.x - w, 0, lo.z + w}, {hi.x, 0, hi.z - w});
         }
     }
     for (const Building& b : city.buildings()) {

@@ -28,6 +28,10 @@ struct CityLooks {
     MaterialPtr asphalt = textured_material("Asphalt", "asphalt_street");
     MaterialPtr crossing = textured_material("Crossing", "asphalt_crossing");
     std::vector<MaterialPtr> buildings;  // filled by build_environment
+    // The country around the city, filled by build_environment: each plane keeps its own
+    // material for its texture's repeat, so the weather recolours them one by one.
+    std::vector<MaterialPtr> fields, ring_roads;
+    MaterialPtr woods;
 
     static MaterialPtr textured_material(const char* name, const char* texture);
 };

@@ -94,6 +94,16 @@ void build_weather_cycle(World& world, GameManager& manager, const CityLooks& lo
          looks.sidewalk,
          {184, 186, 190, 255}},
     };
+    // The country round the city soaks too: the ring road as the streets, the fields less.
+    for (const MaterialPtr& road : looks.ring_roads)
+        weather.environmentMaterials.push_back(
+            {"RingRoad", Color32::from_color(road->color), road, drenched_road});
+    for (const MaterialPtr& field : looks.fields)
+        weather.environmentMaterials.push_back(
+            {"Fields", Color32::from_color(field->color), field, {158, 162, 158, 255}});
+    if (looks.woods)
+        weather.environmentMaterials.push_back(
+            {"Woods", Color32::from_color(looks.woods->color), looks.woods, {30, 56, 30, 255}});
     if (Object* rain = manager.rainy.get()) {
         if (auto* drops = rain->get_component<ParticleSystem>()) {
             drops->set_play_on_awake(false);

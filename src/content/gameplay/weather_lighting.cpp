@@ -24,6 +24,13 @@ void WeatherLighting::set_look(const MaterialPtr& sky, SkyLook look) {
         if (!known)
             day_.surfaces.push_back({s.material, s.material->color, reflection_of(*s.material)});
     }
+    for (const SurfaceTexture& t : look.textures) {
+        if (!t.material) continue;
+        const bool known =
+            std::any_of(day_.textures.begin(), day_.textures.end(),
+                        [&](const SurfaceTexture& d) { return d.material == t.material; });
+        if (!known) day_.textures.push_back({t.material, t.material->main_texture});
+    }
     auto same_sky = [&](const auto& entry) { return entry.first == sky; };
     if (auto it = std::find_if(looks_.begin(), looks_.end(), same_sky); it != looks_.end())
         it->second = std::move(look);
@@ -107,6 +114,12 @@ void WeatherLighting::apply(const SkyLook& look) {
         const SurfaceLook& s = mine != look.surfaces.end() ? *mine : day;
         s.material->color = s.color;
         s.material->set_color("_ReflectColor", s.reflection);
+    }
+    for (const SurfaceTexture& day : day_.textures) {
+        auto mine =
+            std::find_if(look.textures.begin(), look.textures.end(),
+                         [&](const SurfaceTexture& t) { return t.material == day.material; });
+        day.material->main_texture = mine != look.textures.end() ? mine->texture : day.texture;
     }
 }
 

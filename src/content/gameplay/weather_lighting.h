@@ -20,6 +20,12 @@ struct SurfaceLook {
     Color reflection = Color::black();  // "_ReflectColor": a wet surface mirrors the sky
 };
 
+// A material drawn with another texture under a sky (the fields under snow).
+struct SurfaceTexture {
+    MaterialPtr material;
+    TexturePtr texture;
+};
+
 struct SkyLook {
     float sun_intensity = 1;
     Color sun_color = Color::white();
@@ -32,6 +38,7 @@ struct SkyLook {
     bool street_lamps = false;
     bool lit_windows = false;  // the buildings' windows shine (their materials' emission)
     std::vector<SurfaceLook> surfaces;
+    std::vector<SurfaceTexture> textures;  // each material's own texture under other skies
 };
 
 class WeatherLighting : public Component {

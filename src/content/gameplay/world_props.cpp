@@ -1,6 +1,7 @@
 #include "content/gameplay/world_props.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "content/gameplay/pedestrian_content.h"
 #include "content/gameplay/scene_parts.h"
 #include "platform/animation.h"
+#include "platform/nav.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "world/animators.h"
@@ -52,6 +54,26 @@ struct Looks {
     }
 };
 
+// The strollers' walkways (the city's navigation mesh): every fixed prop on a sidewalk leaves
+// its footprint out of them, so that the strollers' paths go round it.
+struct Walkways {
+    NavMeshSurface* surface = nullptr;  // none: nothing to keep clear
+
+    // A footprint of `half` (local x and z) at `at`, turned by `turn`.
+    void keep_clear(Vec3 at, Quat turn, Vec3 half) const {
+        if (!surface) return;
+        const Vec3 x = turn * Vec3{half.x, 0, 0}, z = turn * Vec3{0, 0, half.z};
+        const Vec3 reach{std::abs(x.x) + std::abs(z.x), 0, std::abs(x.z) + std::abs(z.z)};
+        surface->add_obstacle({at.x - reach.x, 0, at.z - reach.z},
+                              {at.x + reach.x, kHeight, at.z + reach.z});
+    }
+    void keep_clear(Vec3 at, float radius) const {
+        keep_clear(at, Quat::identity(), {radius, 0, radius});
+    }
+
+    static constexpr float kHeight = 2.5f;  // taller than anyone steps over
+};
+
 MeshRenderer& shape(World& world, Object& parent, const char* name, PrimitiveKind kind, Vec3 at,
                     Vec3 size, const MaterialPtr& look) {
     Object& o = world.create_object(name, &parent);
@@ -84,7 +106,8 @@ void give_body(Object& o, float radius) {
 
 // Someone standing at a corner in one of the standing kinds, turned to the street.
 void build_stander(World& world, Object& parent, Vec3 at, Vec3 facing, Movement kind,
-                   const MaterialPtr& clothes, int i) {
+                   const MaterialPtr& clothes, int i, const Walkways& walkways) {
+    walkways.keep_clear(at, 0.35f);
     Object& person = world.create_object("Stander[" + std::to_string(i) + "]", &parent);
     person.transform().set_position(at);
     auto& body = person.add_component<SkinnedMeshRenderer>();
@@ -202,7 +225,9 @@ void build_hand_cart(World& world, Object& parent, const CityLayout& city, Cross
 }
 
 // An advertising drum on a pole that turns all day; its print shows only while it is seen.
-Object& build_ad_drum(World& world, Object& parent, Vec3 at, const Looks& looks) {
+Object& build_ad_drum(World& world, Object& parent, Vec3 at, const Looks& looks,
+                      const Walkways& walkways) {
+    walkways.keep_clear(at, 0.12f);  // the pole; the drum turns above everyone's heads
     Object& pillar = world.create_object("AdDrum", &parent);
     pillar.transform().set_position(at);
     auto& pole = shape(world, pillar, "Pole", PrimitiveKind::Cylinder, {0, 1.5f, 0},
@@ -216,7 +241,9 @@ Object& build_ad_drum(World& world, Object& parent, Vec3 at, const Looks& looks)
 }
 
 // A signal post at a corner; the lit head shows only while the post is in someone's view.
-void build_signal(World& world, Object& parent, Vec3 at, Vec3 facing, const Looks& looks, int i) {
+void build_signal(World& world, Object& parent, Vec3 at, Vec3 facing, const Looks& looks, int i,
+                  const Walkways& walkways) {
+    walkways.keep_clear(at, 0.12f);
     Object& signal = world.create_object("TrafficSignal[" + std::to_string(i) + "]", &parent);
     signal.transform().set_position(at);
     signal.transform().set_rotation(Quat::look_rotation(facing));
@@ -237,19 +264,21 @@ void build_signal(World& world, Object& parent, Vec3 at, Vec3 facing, const Look
 }
 
 // Trees, benches, bins and signs along the sidewalks, each drawn with its own model.
-void build_street_furniture(World& world, Object& parent, const CityLayout& city) {
+void build_street_furniture(World& world, Object& parent, const CityLayout& city,
+                            const Walkways& walkways) {
     struct Piece {
         const char* model;
         Bounds bounds;
         float along;  // fraction of the block
         bool shadows;
+        Vec3 footprint;  // half its size on the ground (a tree: its trunk)
     };
     const Piece kPieces[] = {
-        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.38f, true},
-        {"bench", {{0, 0.45f, 0}, {0.9f, 0.45f, 0.3f}}, 0.5f, false},
-        {"bin", {{0, 0.5f, 0}, {0.33f, 0.5f, 0.33f}}, 0.56f, false},
-        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.64f, true},
-        {"sign", {{0, 1.5f, 0}, {0.4f, 1.5f, 0.1f}}, 0.12f, false},
+        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.38f, true, {0.2f, 0, 0.2f}},
+        {"bench", {{0, 0.45f, 0}, {0.9f, 0.45f, 0.3f}}, 0.5f, false, {0.9f, 0, 0.3f}},
+        {"bin", {{0, 0.5f, 0}, {0.33f, 0.5f, 0.33f}}, 0.56f, false, {0.33f, 0, 0.33f}},
+        {"tree", {{0, 2.6f, 0}, {1.6f, 2.6f, 1.6f}}, 0.64f, true, {0.2f, 0, 0.2f}},
+        {"sign", {{0, 1.5f, 0}, {0.4f, 1.5f, 0.1f}}, 0.12f, false, {0.4f, 0, 0.1f}},
     };
     const CitySettings& s = city.settings();
     const MaterialPtr own = make_material("Furniture", Color::white());
@@ -264,9 +293,12 @@ void build_street_furniture(World& world, Object& parent, const CityLayout& city
                 for (const Piece& p : kPieces) {
                     if ((n++ + k) % 3 == 2) continue;  // not every block has every piece
                     Object& o = world.create_object(p.model, &root);
-                    o.transform().set_position(lerp(a, b, p.along) +
-                                               side * (sign * (s.road / 2 + kFurnitureLine)));
-                    o.transform().set_rotation(Quat::look_rotation(side * -sign));
+                    const Vec3 at =
+                        lerp(a, b, p.along) + side * (sign * (s.road / 2 + kFurnitureLine));
+                    const Quat turn = Quat::look_rotation(side * -sign);
+                    o.transform().set_position(at);
+                    o.transform().set_rotation(turn);
+                    walkways.keep_clear(at, turn, p.footprint);
                     auto& r = o.add_component<MeshRenderer>();
                     r.set_model(p.model, p.bounds);
                     r.set_material(own);
@@ -280,8 +312,10 @@ void build_street_furniture(World& world, Object& parent, const CityLayout& city
 
 }  // namespace
 
-Object& build_world_props(World& world, Object& parent, const CityLayout& city) {
+Object& build_world_props(World& world, Object& parent, const CityLayout& city,
+                          NavMeshSurface* walkways_surface) {
     const Looks looks;
+    const Walkways walkways{walkways_surface};
     Object& root = world.create_object("WorldProps", &parent);
     Object& people = world.create_object("Standers", &root);
     Object& animals = world.create_object("Animals", &root);
@@ -298,20 +332,24 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
     for (Crossing corner : kCorners) {
         if (!city.valid(corner)) continue;
         const Vec3 c = city.crossing(corner);
-        build_signal(world, signals, c + Vec3{kerb, 0, kerb}, {-1, 0, 0}, looks, 2 * i);
-        build_signal(world, signals, c + Vec3{-kerb, 0, -kerb}, {1, 0, 0}, looks, 2 * i + 1);
+        build_signal(world, signals, c + Vec3{kerb, 0, kerb}, {-1, 0, 0}, looks, 2 * i, walkways);
+        build_signal(world, signals, c + Vec3{-kerb, 0, -kerb}, {1, 0, 0}, looks, 2 * i + 1,
+                     walkways);
         const Movement kind = kKinds[i % 4];
         const Vec3 at = c + Vec3{-stand - 2.5f, 0, stand};
-        if (kind == Movement::SittingIdle)
+        if (kind == Movement::SittingIdle) {
             shape(world, people, "Bench", PrimitiveKind::Box, at + Vec3{0, 0.22f, 0.25f},
                   {1.6f, 0.44f, 0.5f}, looks.bench);
+            walkways.keep_clear(at + Vec3{0, 0, 0.25f}, Quat::identity(), {0.8f, 0, 0.25f});
+        }
         build_stander(world, people, at, {0, 0, -1}, kind,
-                      looks.clothes[static_cast<std::size_t>(i) % looks.clothes.size()], i);
+                      looks.clothes[static_cast<std::size_t>(i) % looks.clothes.size()], i,
+                      walkways);
         if (kind == Movement::Talking)  // a pair, turned to each other
             build_stander(world, people, at + Vec3{-1.1f, 0, 0}, {1, 0, 0}, Movement::Talking,
                           looks.clothes[(static_cast<std::size_t>(i) + 1) % looks.clothes.size()],
-                          100 + i);
-        if (i % 2 == 0) build_ad_drum(world, drums, c + Vec3{drum, 0, -drum}, looks);
+                          100 + i, walkways);
+        if (i % 2 == 0) build_ad_drum(world, drums, c + Vec3{drum, 0, -drum}, looks, walkways);
         ++i;
     }
     for (auto [corner, start] : {std::pair{Crossing{1, 2}, 0}, std::pair{Crossing{2, 1}, 2}})
@@ -322,7 +360,7 @@ Object& build_world_props(World& world, Object& parent, const CityLayout& city) 
     build_dog(world, animals, city, {1, 1}, looks);
     build_dog(world, animals, city, {2, 3}, looks);
     build_hand_cart(world, animals, city, {1, 0}, {1, 1}, looks);
-    build_street_furniture(world, root, city);
+    build_street_furniture(world, root, city, walkways);
 
     // Smaller devices keep fewer of them: the animals go first, then the drums, then the people.
     auto& memory = root.add_component<MemoryObjectsHandling>();

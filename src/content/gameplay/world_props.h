@@ -7,13 +7,16 @@
 
 namespace tg {
 class GameManager;
-}
+class NavMeshSurface;
+}  // namespace tg
 
 namespace tg::content {
 
 class CityLayout;
 
-// Under `parent`; returns the props' root.
-Object& build_world_props(World& world, Object& parent, const CityLayout& city);
+// Under `parent`; returns the props' root. The fixed ones (furniture, signal posts, drum
+// poles, standers and their benches) leave their footprints out of `walkways`, if given.
+Object& build_world_props(World& world, Object& parent, const CityLayout& city,
+                          NavMeshSurface* walkways = nullptr);
 
 }  // namespace tg::content

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace tg::nav {
 namespace {
@@ -46,6 +48,18 @@ bool usable(const NavBuildInput& in, const NavConfig& c, std::string* error) {
         return fail(error, "cell sizes, agent sizes and query limits must be positive");
     }
     return true;
+}
+
+// Older releases of the library (the browser build's) return nothing from rasterising and
+// report a failure only in their log; there the triangles count as rasterised.
+template <typename... Args>
+bool rasterize_triangles(Args&&... args) {
+    if constexpr (std::is_void_v<decltype(rcRasterizeTriangles(std::forward<Args>(args)...))>) {
+        rcRasterizeTriangles(std::forward<Args>(args)...);
+        return true;
+    } else {
+        return rcRasterizeTriangles(std::forward<Args>(args)...);
+    }
 }
 
 // The stages of one build, freed together whatever happens.
@@ -97,8 +111,8 @@ bool rasterize(Stages& s, rcConfig& r, const NavBuildInput& in, std::string* err
     std::vector<unsigned char> areas(nt, RC_NULL_AREA);
     rcMarkWalkableTriangles(&s.context, r.walkableSlopeAngle, verts, nv, in.indices.data(), nt,
                             areas.data());
-    if (!rcRasterizeTriangles(&s.context, verts, nv, in.indices.data(), areas.data(), nt, *s.solid,
-                              r.walkableClimb)) {
+    if (!rasterize_triangles(&s.context, verts, nv, in.indices.data(), areas.data(), nt, *s.solid,
+                             r.walkableClimb)) {
         return fail(error, "could not rasterise the ground");
     }
     rcFilterLowHangingWalkableObstacles(&s.context, r.walkableClimb, *s.solid);

@@ -67,13 +67,15 @@ nav::NavConfig config_of(const NavSurfaceSettings& settings) {
     config.max_slope_deg = settings.max_slope_deg;
     config.cell_size = settings.cell_size;
     config.cell_height = settings.cell_height;
+    config.max_simplification_error = settings.max_edge_error;
     return config;
 }
 
 bool same_config(const nav::NavConfig& a, const nav::NavConfig& b) {
     return a.agent_radius == b.agent_radius && a.agent_height == b.agent_height &&
            a.agent_climb == b.agent_climb && a.max_slope_deg == b.max_slope_deg &&
-           a.cell_size == b.cell_size && a.cell_height == b.cell_height;
+           a.cell_size == b.cell_size && a.cell_height == b.cell_height &&
+           a.max_simplification_error == b.max_simplification_error;
 }
 
 bool same_input(const nav::NavBuildInput& a, const nav::NavBuildInput& b) {
