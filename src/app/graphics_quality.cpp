@@ -27,8 +27,11 @@ GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software)
 }
 
 void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
-    if (frame % 2 == 0) return;
-    std::erase_if(list.cameras, [](const gl::CameraView& camera) { return camera.target != 0; });
+    // Taking turns: the mirrors on one frame, the minimap on the next, so that every frame
+    // carries about half of their cost.
+    std::erase_if(list.cameras, [frame](const gl::CameraView& camera) {
+        return camera.target != 0 && (frame + (looks_down(camera) ? 1 : 0)) % 2 != 0;
+    });
 }
 
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer) {

@@ -22,8 +22,8 @@ void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software
 // high's shadows and mirrors too slowly to keep the game playable.
 GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software);
 
-// Drawn in software, the pictures cameras draw into a texture (the minimap) are drawn every
-// other frame; in between the texture shows the last one.
+// Drawn in software, the pictures cameras draw into a texture (the mirrors, the minimap) take
+// turns, each drawn every other frame; in between its texture shows the last one.
 void thin_picture_cameras(gl::DrawList& list, std::int64_t frame);
 
 }  // namespace tg::app

@@ -140,12 +140,13 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     };
     World* w = &world;
     // A page under software WebGL already draws a small canvas; a native window under a
-    // software renderer draws a smaller 3D view instead, its UI staying sharp.
+    // software renderer draws a smaller 3D view instead, its UI staying sharp. Under either,
+    // the mirrors and the minimap are redrawn every other frame.
     const bool page_software = page_draws_in_software();
     const bool scaled_view = !page_software && self->frontend_->window().context().software();
     self->frontend_->set_draw_filter([w, page_software, scaled_view](gl::DrawList& list) {
         apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list, scaled_view);
-        if (page_software) thin_picture_cameras(list, w->time().frame_count());
+        if (page_software || scaled_view) thin_picture_cameras(list, w->time().frame_count());
     });
     return mode;
 }

@@ -99,14 +99,18 @@ TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
     }
 }
 
-TEST(GraphicsQuality, SoftwareDrawingRefreshesTexturePicturesEveryOtherFrame) {
-    for (std::int64_t frame : {10, 11}) {
-        SCOPED_TRACE(frame);
+TEST(GraphicsQuality, SoftwareDrawingTakesTheTexturePicturesInTurns) {
+    struct Case {
+        std::int64_t frame;
+        gl::RenderTargetId drawn;  // the one texture camera left
+    };
+    for (const Case& c : {Case{10, 3}, Case{11, 4}, Case{12, 3}}) {
+        SCOPED_TRACE(c.frame);
         gl::DrawList list = scene_with_mirror_and_minimap();
-        thin_picture_cameras(list, frame);
-        const bool drawn = frame % 2 == 0;
-        ASSERT_EQ(list.cameras.size(), drawn ? 3u : 1u);
-        EXPECT_EQ(list.cameras.front().target, 0u) << "the screen is drawn every frame";
+        thin_picture_cameras(list, c.frame);
+        ASSERT_EQ(list.cameras.size(), 2u);
+        EXPECT_EQ(list.cameras[0].target, 0u) << "the screen is drawn every frame";
+        EXPECT_EQ(list.cameras[1].target, c.drawn) << "the mirror and the minimap take turns";
     }
 }
 

@@ -472,7 +472,8 @@ TEST(Render, TargetDrawnEveryFrameShowsTheFrameBefore) {
         {green, red, "second frame: the first frame's"},
         {blue, green, "third frame: the second frame's"},
         {std::nullopt, blue, "not drawn: the last picture stays"},
-        {red, red, "drawn again after a pause: its own picture"},
+        {red, blue, "drawn again after a pause: the last picture until the next frame"},
+        {std::nullopt, red, "then the picture drawn after the pause"},
     };
     for (const Step& s : steps) {
         auto seen = frame(s.drawn);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 namespace tg::gl {
 
@@ -22,6 +24,35 @@ Vec3 rgb(Color c, float scale = 1) {
 void set_vec3(const GlApi& gl, GLint location, Vec3 v) {
     gl.Uniform3f(location, v.x, v.y, v.z);
 }
+
+// A round primitive seen small shows none of its fine facets: a copy with fewer draws in
+// its place. Signal lamps and copses are spheres, posts cylinders.
+std::optional<MeshData> coarse_primitive(MeshKind kind) {
+    MeshBuilder b;
+    const MeshBuilder::Paint white{Color::white(), 1};
+    switch (kind) {
+        case MeshKind::sphere:
+            b.sphere(Mat4::identity(), white, 6, 10);
+            break;
+        case MeshKind::cylinder:
+            b.cylinder(Mat4::scaling({1, 2, 1}), white, 8);
+            break;
+        case MeshKind::capsule:
+            b.capsule(Mat4::identity(), white, 8);
+            break;
+        default:
+            return std::nullopt;
+    }
+    return b.take();
+}
+
+// Below this radius on screen a mesh is drawn from its coarse copy, when it has one.
+constexpr float kCoarseBelowPixels = 12;
+// A software rasteriser starts on what it is given only once it is handed over: handing the
+// window's view over every so many draws lets it shade those while the rest are still sent.
+constexpr int kDrawsPerHandOver = 64;
+// A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
+constexpr float kSmallestDrawnRadiusPixels = 1;
 
 }  // namespace
 
@@ -58,8 +89,10 @@ Renderer::~Renderer() {
         gl_.DeleteBuffers(1, &b->vbo);
     }
     if (empty_vao_) gl_.DeleteVertexArrays(1, &empty_vao_);
-    if (shadow_fbo_) gl_.DeleteFramebuffers(1, &shadow_fbo_);
-    if (shadow_texture_) gl_.DeleteTextures(1, &shadow_texture_);
+    for (ShadowMap& map : shadow_maps_) {
+        if (map.fbo) gl_.DeleteFramebuffers(1, &map.fbo);
+        if (map.texture) gl_.DeleteTextures(1, &map.texture);
+    }
 }
 
 bool Renderer::init(std::string* error) {
@@ -79,7 +112,7 @@ bool Renderer::init(std::string* error) {
     make_dynamic_buffer(world_buffer_, false);
     make_dynamic_buffer(ui_buffer_, true);
     gl_.GenBuffers(1, &instance_buffer_.vbo);
-    make_shadow_map();
+    make_shadow_maps();
     sky_panorama_ = create_render_target(512, 256);
     gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);  // round the compass
@@ -100,6 +133,10 @@ MeshId Renderer::mesh(MeshKind kind) {
     auto found = builtin_meshes_.find(kind);
     if (found != builtin_meshes_.end()) return found->second;
     MeshId id = upload_mesh(build_mesh(kind));
+    if (std::optional<MeshData> coarse = coarse_primitive(kind)) {
+        const MeshId coarse_id = upload_mesh(*coarse);
+        meshes_[id - 1].coarse = coarse_id;
+    }
     builtin_meshes_.emplace(kind, id);
     return id;
 }
@@ -237,7 +274,7 @@ void Renderer::resize_render_target(RenderTargetId id, int width, int height) {
     t.width = width;
     t.height = height;
     if (t.back_fbo) make_back_picture(t);
-    t.drawn_last_frame = false;  // the new size's first picture is drawn where it is shown
+    t.has_picture = false;  // the new size's first picture is drawn where it is shown
 }
 
 void Renderer::make_back_picture(GpuTarget& t) {
@@ -259,7 +296,7 @@ void Renderer::make_back_picture(GpuTarget& t) {
 
 GLuint Renderer::framebuffer_to_draw(GpuTarget& t) {
     if (t.this_frame == TargetUse::none) {
-        t.this_frame = t.drawn_last_frame ? TargetUse::back : TargetUse::front;
+        t.this_frame = t.has_picture ? TargetUse::back : TargetUse::front;
         if (t.this_frame == TargetUse::back && !t.back_fbo) make_back_picture(t);
     }
     return t.this_frame == TargetUse::back ? t.back_fbo : t.fbo;
@@ -272,7 +309,7 @@ void Renderer::finish_target_frames() {
             std::swap(t.fbo, t.back_fbo);
             std::swap(textures_[t.color - 1].id, t.back_color);
         }
-        t.drawn_last_frame = t.this_frame != TargetUse::none;
+        if (t.this_frame != TargetUse::none) t.has_picture = true;
         t.this_frame = TargetUse::none;
     }
 }
@@ -318,25 +355,33 @@ void Renderer::upload_dynamic(DynamicBuffer& buffer, const void* data, std::size
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
 }
 
-void Renderer::make_shadow_map() {
-    gl_.GenTextures(1, &shadow_texture_);
-    gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
-                   GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    gl_.GenFramebuffers(1, &shadow_fbo_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_,
-                             0);
-    const GLenum none = GL_NONE;
-    gl_.DrawBuffers(1, &none);
-    gl_.ReadBuffer(GL_NONE);
+void Renderer::make_shadow_maps() {
+    for (ShadowMap& map : shadow_maps_) {
+        gl_.GenTextures(1, &map.texture);
+        gl_.BindTexture(GL_TEXTURE_2D, map.texture);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
+                       GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        gl_.GenFramebuffers(1, &map.fbo);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture,
+                                 0);
+        const GLenum none = GL_NONE;
+        gl_.DrawBuffers(1, &none);
+        gl_.ReadBuffer(GL_NONE);
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::sample_shadows_from(int map) {
+    shadows_active_ = map >= 0;
+    shadow_texture_ = shadows_active_ ? shadow_maps_[static_cast<std::size_t>(map)].texture : 0;
+    if (shadows_active_) shadow_matrix_ = shadow_maps_[static_cast<std::size_t>(map)].matrix;
 }
 
 TextureId Renderer::font_texture(int atlas_size) {
@@ -384,7 +429,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const DirectionalLight& light = list.environment.light;
-    shadows_active_ = false;
+    fresh_shadow_ = -1;
     if (light.shadows && light.intensity > 0 && !order.empty()) {
         const CameraView* main_camera = order.front();
         for (const CameraView* c : order)
@@ -392,17 +437,23 @@ void Renderer::render(const DrawList& list, int width, int height) {
                 main_camera = c;
                 break;
             }
-        shadow_pass(list, *main_camera, width, height);
+        fresh_shadow_ = last_shadow_ == 0 ? 1 : 0;
+        shadow_pass(list, *main_camera, shadow_maps_[static_cast<std::size_t>(fresh_shadow_)]);
     }
     if (std::any_of(order.begin(), order.end(),
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
+    // The texture pictures first (they show from the next frame on, with the last frame's
+    // shadows): meanwhile the rasteriser draws this frame's shadow map for the window's views.
+    std::stable_partition(order.begin(), order.end(),
+                          [](const CameraView* c) { return c->target != 0; });
     begin_window_view(list.view_scale, width, height);
     for (const CameraView* camera : order) camera_pass(list, *camera, width, height);
     finish_window_view(width, height);
     draw_ui(list, width, height);
     finish_target_frames();
+    last_shadow_ = fresh_shadow_;
 }
 
 Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int width, int height) {
@@ -423,7 +474,7 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
     return rows;
 }
 
-void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int, int) {
+void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map) {
     const float radius = 45;
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return;
@@ -442,9 +493,9 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, 1, 320);
     Mat4 view_proj = projection * view;
     Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
-    shadow_matrix_ = bias * view_proj;
+    map.matrix = bias * view_proj;
 
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     gl_.Viewport(0, 0, shadow_size_, shadow_size_);
     gl_.DepthMask(GL_TRUE);
     gl_.Clear(GL_DEPTH_BUFFER_BIT);
@@ -459,7 +510,6 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     draw_shadow_casters(list, frustum_planes(view_proj));
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadows_active_ = true;
 }
 
 // The casters in the light's view, one instanced draw for each mesh: depth needs no order and
@@ -560,6 +610,7 @@ void Renderer::finish_window_view(int width, int height) {
 }
 
 void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, int) {
+    sample_shadows_from(camera.target == 0 || fresh_shadow_ < 0 ? fresh_shadow_ : last_shadow_);
     int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;
@@ -627,6 +678,12 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     pass.forward = camera.rotation * Vec3::forward();
     pass.target_width = target_w;
     pass.target_height = target_h;
+    pass.orthographic = camera.orthographic;
+    const float half_height = static_cast<float>(y1 - y0) * 0.5f;
+    pass.pixels_per_metre =
+        camera.orthographic
+            ? half_height / std::max(camera.orthographic_size, 1e-6f)
+            : half_height / std::tan(camera.field_of_view * std::numbers::pi_v<float> / 360);
 
     // The view mirrors the world's handedness, so front faces wind clockwise on screen.
     gl_.Enable(GL_DEPTH_TEST);
@@ -680,6 +737,13 @@ Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) 
     return {world.transform_point(centre_local), radius_local * scale};
 }
 
+float Renderer::radius_on_screen(const Sphere& bounds, const CameraPass& pass) {
+    const float radius = bounds.radius * pass.pixels_per_metre;
+    if (pass.orthographic) return radius;
+    const float distance = (bounds.centre - pass.position).length();
+    return distance > bounds.radius ? radius / distance : std::numeric_limits<float>::infinity();
+}
+
 bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
                        const std::array<FrustumPlane, 6>& planes) const {
     const Sphere bounds = world_bounds(mesh, world);
@@ -710,24 +774,38 @@ void Renderer::set_environment_uniforms(ShaderProgram& program, const Environmen
 
 void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                            bool transparent) {
-    std::vector<std::pair<float, const MeshDraw*>> draws;
+    struct Queued {
+        float distance_sqr;
+        Sphere bounds;
+        const GpuMesh* mesh;
+        const MeshDraw* draw;
+    };
+    std::vector<Queued> draws;
     const auto planes = frustum_planes(pass.view_proj);
     for (const MeshDraw& draw : list.meshes) {
         if ((draw.material.color.a < 1) != transparent) continue;
         if (draw.mesh == 0 || draw.mesh > meshes_.size()) continue;
         if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
-        if (!visible(meshes_[draw.mesh - 1], draw.world, planes)) {
+        const GpuMesh* mesh = &meshes_[draw.mesh - 1];
+        const Sphere bounds = world_bounds(*mesh, draw.world);
+        if (!sphere_visible(bounds.centre, bounds.radius, planes)) {
             ++stats_.meshes_culled;
             continue;
         }
+        const float on_screen = radius_on_screen(bounds, pass);
+        if (on_screen < kSmallestDrawnRadiusPixels) {
+            ++stats_.meshes_culled;
+            continue;
+        }
+        if (mesh->coarse && on_screen < kCoarseBelowPixels) mesh = &meshes_[mesh->coarse - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
-        draws.emplace_back((p - pass.position).sqr_length(), &draw);
+        draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});
     }
     if (draws.empty()) return;
     // Near to far for opaque meshes, so the depth test rejects hidden pixels before shading;
     // far to near for transparent ones, so they blend over what is behind them.
-    std::stable_sort(draws.begin(), draws.end(), [transparent](const auto& a, const auto& b) {
-        return transparent ? a.first > b.first : a.first < b.first;
+    std::stable_sort(draws.begin(), draws.end(), [transparent](const Queued& a, const Queued& b) {
+        return transparent ? a.distance_sqr > b.distance_sqr : a.distance_sqr < b.distance_sqr;
     });
     if (transparent) {
         gl_.Enable(GL_BLEND);
@@ -741,10 +819,11 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     gl_.ActiveTexture(GL_TEXTURE0);
     unsigned current = kLitVariantCount;
     LitVariant* program = nullptr;
-    for (const auto& [distance, draw] : draws) {
-        const GpuMesh& m = meshes_[draw->mesh - 1];
+    for (const Queued& queued : draws) {
+        const GpuMesh& m = *queued.mesh;
+        const MeshDraw* draw = queued.draw;
         const SurfaceMaterial& mat = draw->material;
-        const Sphere bounds = world_bounds(m, draw->world);
+        const Sphere& bounds = queued.bounds;
         const std::size_t lights = mat.unlit ? 0 : lights_reaching(bounds);
         const unsigned features = lit_features(mat, lights > 0);
         if (features != current) {
@@ -774,6 +853,10 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
         ++stats_.draw_calls;
         stats_.triangles += m.index_count / 3;
+        if (camera.target == 0 && ++draws_since_hand_over_ >= kDrawsPerHandOver) {
+            gl_.Flush();
+            draws_since_hand_over_ = 0;
+        }
     }
     if (transparent) {
         gl_.Disable(GL_BLEND);

@@ -73,6 +73,7 @@ class Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei index_count = 0;
         Vec3 bounds_min, bounds_max;
+        MeshId coarse = 0;  // drawn instead when the mesh shows small
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -83,21 +84,25 @@ class Renderer {
     void make_mipmaps_if_drawn_small(GpuTexture& texture, const UiQuad& quad);
     // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
     // which its texture shows, and the one being drawn, so that nothing this frame samples a
-    // picture still being drawn. The second is made the first time the target is drawn two
-    // frames running; a target drawn once (or again after a pause) is drawn where it is shown.
+    // picture still being drawn. The second is made the second time the target is drawn; a
+    // target's first picture (and its first at a new size) is drawn where it is shown.
     enum class TargetUse { none, front, back };
     struct GpuTarget {
         GLuint fbo = 0, depth = 0;  // the picture the texture shows
         GLuint back_fbo = 0, back_color = 0;
         TextureId color = 0;
         int width = 0, height = 0;
-        bool drawn_last_frame = false;
+        bool has_picture = false;  // the texture shows something drawn
         TargetUse this_frame = TargetUse::none;
     };
     struct CameraPass {
         Mat4 view, projection, view_proj;
         Vec3 position, forward;
         int target_width = 0, target_height = 0;
+        // A metre's height in the view's pixels: one metre in front of a perspective camera,
+        // anywhere in front of an orthographic one.
+        float pixels_per_metre = 0;
+        bool orthographic = false;
     };
     struct DynamicBuffer {
         GLuint vao = 0, vbo = 0;
@@ -114,8 +119,15 @@ class Renderer {
 
     void make_dynamic_buffer(DynamicBuffer& buffer, bool ui);
     void upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes);
-    void make_shadow_map();
-    void shadow_pass(const DrawList& list, const CameraView& main_camera, int width, int height);
+    // Two shadow maps taking turns: the window's views sample the one drawn this frame, the
+    // texture pictures the one from the frame before, so that they need not wait for it.
+    struct ShadowMap {
+        GLuint fbo = 0, texture = 0;
+        Mat4 matrix;  // world to the map's texture coordinates and depth
+    };
+    void make_shadow_maps();
+    void shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map);
+    void sample_shadows_from(int map);  // -1: none
     // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
     // the 3D views leave them undrawn.
     struct HiddenRows {
@@ -159,6 +171,8 @@ class Renderer {
         float radius;
     };
     static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
+    // The radius the bounds show with in the pass's pixels; infinite around the camera.
+    static float radius_on_screen(const Sphere& bounds, const CameraPass& pass);
     void choose_local_lights(const DrawList& list, const CameraPass& pass);
     // Gathers the pass's lights that reach these bounds for set_local_lights; how many.
     std::size_t lights_reaching(const Sphere& bounds);
@@ -209,8 +223,13 @@ class Renderer {
     DynamicBuffer instance_buffer_;  // per-copy model matrices (no vertex array of its own)
     std::vector<const MeshDraw*> shadow_casters_;
     std::vector<float> instance_matrices_;
-    GLuint shadow_fbo_ = 0, shadow_texture_ = 0;
+    std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
+    int draws_since_hand_over_ = 0;
+    int fresh_shadow_ = -1;  // the map drawn this frame
+    int last_shadow_ = -1;   // the map drawn the frame before
+    // What the pass being drawn samples.
+    GLuint shadow_texture_ = 0;
     Mat4 shadow_matrix_;
     bool shadows_active_ = false;
     HiddenRows hidden_rows_;
