@@ -44,15 +44,7 @@ std::size_t corners_across(const std::filesystem::path& dir, QuietWorld& world) 
 }
 
 nav::NavConfig surface_config() {
-    NavSurfaceSettings s;
-    nav::NavConfig c;
-    c.agent_radius = s.agent_radius;
-    c.agent_height = s.agent_height;
-    c.agent_climb = s.agent_climb;
-    c.max_slope_deg = s.max_slope_deg;
-    c.cell_size = s.cell_size;
-    c.cell_height = s.cell_height;
-    return c;
+    return nav_config_of(NavSurfaceSettings{});
 }
 
 std::string read_all(const std::filesystem::path& path) {

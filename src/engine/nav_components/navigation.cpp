@@ -57,9 +57,7 @@ void NavMeshSurface::awake() {
     ensure_built();
 }
 
-namespace {
-
-nav::NavConfig config_of(const NavSurfaceSettings& settings) {
+nav::NavConfig nav_config_of(const NavSurfaceSettings& settings) {
     nav::NavConfig config;
     config.agent_radius = settings.agent_radius;
     config.agent_height = settings.agent_height;
@@ -70,6 +68,8 @@ nav::NavConfig config_of(const NavSurfaceSettings& settings) {
     config.max_simplification_error = settings.max_edge_error;
     return config;
 }
+
+namespace {
 
 bool same_config(const nav::NavConfig& a, const nav::NavConfig& b) {
     return a.agent_radius == b.agent_radius && a.agent_height == b.agent_height &&
@@ -92,7 +92,7 @@ bool same_input(const nav::NavBuildInput& a, const nav::NavBuildInput& b) {
 void NavMeshSurface::ensure_built() {
     if (!changed_) return;
     NavigationSystem& system = NavigationSystem::of(world());
-    const nav::NavConfig config = config_of(settings_);
+    const nav::NavConfig config = nav_config_of(settings_);
     if (auto cached = system.cached_mesh(input_->geometry, config)) {
         changed_ = false;
         ++generation_;
@@ -132,7 +132,7 @@ bool NavMeshSurface::build() {
     ++generation_;
     crowd_.reset();
     mesh_.reset();
-    const nav::NavConfig config = config_of(settings_);
+    const nav::NavConfig config = nav_config_of(settings_);
     std::string error;
     std::shared_ptr<const nav::NavMesh> built =
         nav::NavMesh::build(input_->geometry, config, &error);

@@ -15,6 +15,9 @@
 
 namespace tg {
 
+// The build settings a surface's mesh is made with (and kept on disk under).
+nav::NavConfig nav_config_of(const NavSurfaceSettings& settings);
+
 class NavigationSystem : public System {
   public:
     static constexpr SystemSlot kSlot = SystemSlot::navigation;
