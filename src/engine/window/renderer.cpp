@@ -25,8 +25,8 @@ void set_vec3(const GlApi& gl, GLint location, Vec3 v) {
     gl.Uniform3f(location, v.x, v.y, v.z);
 }
 
-// A round primitive seen small shows none of its fine facets: a copy with fewer draws in
-// its place. Signal lamps and copses are spheres, posts cylinders.
+// A round primitive seen small shows none of its fine facets: a copy with fewer triangles
+// in its place. Signal lamps and copses are spheres, posts cylinders.
 std::optional<MeshData> coarse_primitive(MeshKind kind) {
     MeshBuilder b;
     const MeshBuilder::Paint white{Color::white(), 1};
@@ -437,8 +437,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
                 main_camera = c;
                 break;
             }
-        fresh_shadow_ = last_shadow_ == 0 ? 1 : 0;
-        shadow_pass(list, *main_camera, shadow_maps_[static_cast<std::size_t>(fresh_shadow_)]);
+        const int next = last_shadow_ == 0 ? 1 : 0;
+        if (shadow_pass(list, *main_camera, shadow_maps_[static_cast<std::size_t>(next)]))
+            fresh_shadow_ = next;
     }
     if (std::any_of(order.begin(), order.end(),
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
@@ -474,10 +475,10 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
     return rows;
 }
 
-void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map) {
+bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map) {
     const float radius = 45;
     Vec3 dir = list.environment.light.direction.normalized();
-    if (dir.sqr_length() < 0.5f) return;
+    if (dir.sqr_length() < 0.5f) return false;  // a light without a direction casts none
     Vec3 forward = main_camera.rotation * Vec3::forward();
     Vec3 focus = main_camera.position + forward * (radius * 0.5f);
     // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
@@ -510,6 +511,7 @@ void Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     draw_shadow_casters(list, frustum_planes(view_proj));
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
 }
 
 // The casters in the light's view, one instanced draw for each mesh: depth needs no order and
@@ -788,12 +790,9 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
         const GpuMesh* mesh = &meshes_[draw.mesh - 1];
         const Sphere bounds = world_bounds(*mesh, draw.world);
-        if (!sphere_visible(bounds.centre, bounds.radius, planes)) {
-            ++stats_.meshes_culled;
-            continue;
-        }
         const float on_screen = radius_on_screen(bounds, pass);
-        if (on_screen < kSmallestDrawnRadiusPixels) {
+        if (!sphere_visible(bounds.centre, bounds.radius, planes) ||
+            on_screen < kSmallestDrawnRadiusPixels) {
             ++stats_.meshes_culled;
             continue;
         }

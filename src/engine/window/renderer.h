@@ -126,7 +126,8 @@ class Renderer {
         Mat4 matrix;  // world to the map's texture coordinates and depth
     };
     void make_shadow_maps();
-    void shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map);
+    // Whether the map was drawn (a light without a direction casts no shadows).
+    bool shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map);
     void sample_shadows_from(int map);  // -1: none
     // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
     // the 3D views leave them undrawn.
