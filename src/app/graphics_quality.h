@@ -1,9 +1,12 @@
 #pragma once
 // The graphics level the player chose in the settings, applied to what the window draws: low
-// draws no shadows, sees less far and leaves out the mirror views; medium keeps the shadows and
-// the mirrors with a somewhat shorter view; high draws everything. The minimap is always drawn.
+// draws no shadows, sees less far and leaves out the mirror views (the cab's mirror glass shows
+// a plain tint, the HUD no mirror, rather than a picture nobody draws); medium keeps the shadows
+// and the mirrors with a somewhat shorter view; high draws everything. The minimap is always drawn.
 // Under a software renderer, where every pixel costs the processor, low and medium also draw
 // the 3D view at a lower resolution (the UI stays sharp).
+#include <functional>
+
 #include "engine/window/draw_list.h"
 #include "settings/game_settings.h"
 
@@ -15,7 +18,14 @@ inline constexpr float kMediumDrawDistance = 450;  // metres
 inline constexpr float kLowViewScale = 0.5f;  // of the window's width and height
 inline constexpr float kMediumViewScale = 0.75f;
 
-void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer = false);
+// A mirror left out shows this on the cab's glass.
+inline constexpr Color kUndrawnMirrorTint = Color::rgba8(118, 132, 146);
+
+// The texture that shows a render target's picture (the renderer's own table).
+using TargetPicture = std::function<gl::TextureId(gl::RenderTargetId)>;
+
+void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer = false,
+                          const TargetPicture& picture_of = nullptr);
 
 // The level to draw at: the player's choice once made; before that high, or low where the
 // screen is drawn in software (a browser on a machine without graphics hardware), which fills

@@ -144,10 +144,16 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     // the mirrors and the minimap are redrawn every other frame.
     const bool page_software = page_draws_in_software();
     const bool scaled_view = !page_software && self->frontend_->window().context().software();
-    self->frontend_->set_draw_filter([w, page_software, scaled_view](gl::DrawList& list) {
-        apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list, scaled_view);
-        if (page_software || scaled_view) thin_picture_cameras(list, w->time().frame_count());
-    });
+    gl::Renderer* renderer = &self->frontend_->window().renderer();
+    TargetPicture picture_of = [renderer](gl::RenderTargetId target) {
+        return renderer->render_target_texture(target);
+    };
+    self->frontend_->set_draw_filter(
+        [w, page_software, scaled_view, picture_of](gl::DrawList& list) {
+            apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list,
+                                 scaled_view, picture_of);
+            if (page_software || scaled_view) thin_picture_cameras(list, w->time().frame_count());
+        });
     return mode;
 }
 

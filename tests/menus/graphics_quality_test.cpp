@@ -50,6 +50,46 @@ TEST(GraphicsQuality, EachLevelDrawsWhatItPromises) {
     }
 }
 
+// Low leaves the mirror cameras out; the cab's glass then shows a plain tint and the HUD no
+// mirror, not the black of a picture never drawn. Other pictures (the minimap's) and other
+// textures stay, and so does the mirror's picture at the levels that draw it.
+TEST(GraphicsQuality, AMirrorLeftOutShowsNoBlackPicture) {
+    constexpr gl::TextureId kMirrorPicture = 30, kMinimapPicture = 40, kPaint = 7;
+    auto picture_of = [](gl::RenderTargetId target) { return gl::TextureId{target * 10}; };
+    auto textures_on_hud = [](const gl::DrawList& list) {
+        std::vector<gl::TextureId> shown;
+        for (const gl::UiItem& item : list.ui) shown.push_back(std::get<gl::UiQuad>(item).texture);
+        return shown;
+    };
+    for (GraphicsLevel level : {GraphicsLevel::Low, GraphicsLevel::Medium}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        for (gl::TextureId texture : {kMirrorPicture, kMinimapPicture, kPaint}) {
+            gl::MeshDraw mesh;
+            mesh.material.main_texture = texture;
+            mesh.material.color.a = 0.5f;
+            list.meshes.push_back(mesh);
+            gl::UiQuad quad;
+            quad.texture = texture;
+            list.ui.emplace_back(quad);
+        }
+        apply_graphics_level(level, list, false, picture_of);
+        const gl::SurfaceMaterial& glass = list.meshes[0].material;
+        if (level == GraphicsLevel::Low) {
+            EXPECT_EQ(glass.main_texture, 0u);
+            EXPECT_EQ(glass.color, (Color{kUndrawnMirrorTint.r, kUndrawnMirrorTint.g,
+                                          kUndrawnMirrorTint.b, 0.5f}));
+            EXPECT_EQ(textures_on_hud(list), (std::vector<gl::TextureId>{kMinimapPicture, kPaint}));
+        } else {
+            EXPECT_EQ(glass.main_texture, kMirrorPicture);
+            EXPECT_EQ(textures_on_hud(list),
+                      (std::vector<gl::TextureId>{kMirrorPicture, kMinimapPicture, kPaint}));
+        }
+        EXPECT_EQ(list.meshes[1].material.main_texture, kMinimapPicture);
+        EXPECT_EQ(list.meshes[2].material.main_texture, kPaint);
+    }
+}
+
 // Only a software renderer, where every pixel costs the processor, draws a smaller 3D view.
 TEST(GraphicsQuality, LowerLevelsDrawASmallerViewOnlyUnderASoftwareRenderer) {
     struct Case {
