@@ -63,12 +63,21 @@ GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software)
     return stored_graphics_level(prefs);
 }
 
-void thin_picture_cameras(gl::DrawList& list, std::int64_t frame) {
-    // Taking turns: the mirrors on one frame, the minimap on the next, so that every frame
-    // carries about half of their cost.
-    std::erase_if(list.cameras, [frame](const gl::CameraView& camera) {
-        return camera.target != 0 && (frame + (looks_down(camera) ? 1 : 0)) % 2 != 0;
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame, int turns) {
+    // Taking turns: the mirrors on one frame, the minimap on the next, so that no frame
+    // carries both.
+    turns = std::max(turns, 2);
+    std::erase_if(list.cameras, [frame, turns](const gl::CameraView& camera) {
+        return camera.target != 0 && (frame + (looks_down(camera) ? turns - 1 : 0)) % turns != 0;
     });
+}
+
+void lighten_software_page(GraphicsLevel level, gl::DrawList& list, std::int64_t frame) {
+    if (level == GraphicsLevel::Low)
+        for (gl::CameraView& camera : list.cameras)
+            if (!looks_down(camera))
+                camera.far_clip = std::min(camera.far_clip, kSoftwarePageLowDrawDistance);
+    thin_picture_cameras(list, frame, kSoftwarePagePictureTurns);
 }
 
 void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software_renderer,

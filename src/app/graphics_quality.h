@@ -33,7 +33,16 @@ void apply_graphics_level(GraphicsLevel level, gl::DrawList& list, bool software
 GraphicsLevel graphics_level_to_draw(const Prefs& prefs, bool drawn_in_software);
 
 // Drawn in software, the pictures cameras draw into a texture (the mirrors, the minimap) take
-// turns, each drawn every other frame; in between its texture shows the last one.
-void thin_picture_cameras(gl::DrawList& list, std::int64_t frame);
+// turns, each drawn once every `turns` frames (at least 2: the mirrors on one, the minimap on
+// the next); in between its texture shows the last one.
+inline constexpr int kPictureTurns = 2;
+void thin_picture_cameras(gl::DrawList& list, std::int64_t frame, int turns = kPictureTurns);
+
+// A page whose WebGL the browser draws in software pays for every draw call in the browser's
+// own rasteriser (most of its frame, however few the pixels): at low it sees less far, and its
+// texture pictures come every third frame.
+inline constexpr float kSoftwarePageLowDrawDistance = 150;  // metres
+inline constexpr int kSoftwarePagePictureTurns = 3;
+void lighten_software_page(GraphicsLevel level, gl::DrawList& list, std::int64_t frame);
 
 }  // namespace tg::app

@@ -139,9 +139,10 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
         return self->screenshot(file);
     };
     World* w = &world;
-    // A page under software WebGL already draws a small canvas; a native window under a
-    // software renderer draws a smaller 3D view instead, its UI staying sharp. Under either,
-    // the mirrors and the minimap are redrawn every other frame.
+    // A page under software WebGL already draws a small canvas, and draws less (see
+    // lighten_software_page); a native window under a software renderer draws a smaller 3D
+    // view instead, its UI staying sharp, and redraws the mirrors and the minimap every other
+    // frame.
     const bool page_software = page_draws_in_software();
     const bool scaled_view = !page_software && self->frontend_->window().context().software();
     gl::Renderer* renderer = &self->frontend_->window().renderer();
@@ -150,9 +151,11 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     };
     self->frontend_->set_draw_filter(
         [w, page_software, scaled_view, picture_of](gl::DrawList& list) {
-            apply_graphics_level(graphics_level_to_draw(w->prefs(), page_software), list,
-                                 scaled_view, picture_of);
-            if (page_software || scaled_view) thin_picture_cameras(list, w->time().frame_count());
+            const GraphicsLevel level = graphics_level_to_draw(w->prefs(), page_software);
+            apply_graphics_level(level, list, scaled_view, picture_of);
+            const std::int64_t frame = w->time().frame_count();
+            if (page_software) lighten_software_page(level, list, frame);
+            if (scaled_view) thin_picture_cameras(list, frame);
         });
     return mode;
 }

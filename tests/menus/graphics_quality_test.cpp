@@ -142,15 +142,36 @@ TEST(GraphicsQuality, SoftwareDrawingStartsLowUntilThePlayerChooses) {
 TEST(GraphicsQuality, SoftwareDrawingTakesTheTexturePicturesInTurns) {
     struct Case {
         std::int64_t frame;
-        gl::RenderTargetId drawn;  // the one texture camera left
+        int turns;
+        gl::RenderTargetId drawn;  // the one texture camera left (0: none this frame)
     };
-    for (const Case& c : {Case{10, 3}, Case{11, 4}, Case{12, 3}}) {
-        SCOPED_TRACE(c.frame);
+    const Case cases[] = {
+        {10, 2, 3}, {11, 2, 4}, {12, 2, 3},              // every other frame, natively
+        {12, 3, 3}, {13, 3, 4}, {14, 3, 0}, {15, 3, 3},  // every third, in a page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " of " << c.turns);
         gl::DrawList list = scene_with_mirror_and_minimap();
-        thin_picture_cameras(list, c.frame);
-        ASSERT_EQ(list.cameras.size(), 2u);
+        thin_picture_cameras(list, c.frame, c.turns);
+        ASSERT_EQ(list.cameras.size(), c.drawn ? 2u : 1u);
         EXPECT_EQ(list.cameras[0].target, 0u) << "the screen is drawn every frame";
-        EXPECT_EQ(list.cameras[1].target, c.drawn) << "the mirror and the minimap take turns";
+        if (c.drawn) {
+            EXPECT_EQ(list.cameras[1].target, c.drawn) << "never both in one frame";
+        }
+    }
+}
+
+// A page drawn in software sees less far at low only; the minimap sees what it always does.
+TEST(GraphicsQuality, ASoftwarePageSeesLessFarAtLow) {
+    for (GraphicsLevel level : {GraphicsLevel::Low, GraphicsLevel::High}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        gl::DrawList list = scene_with_mirror_and_minimap();
+        apply_graphics_level(level, list);
+        lighten_software_page(level, list, 13);  // a minimap frame
+        ASSERT_EQ(list.cameras.size(), 2u);
+        EXPECT_EQ(list.cameras.front().far_clip,
+                  level == GraphicsLevel::Low ? kSoftwarePageLowDrawDistance : 1000);
+        EXPECT_EQ(list.cameras.back().far_clip, 800);
     }
 }
 
