@@ -6,18 +6,22 @@
 #   scripts/web --build-only && bench/web_frame.sh [RUNS (3)]
 # RUNS page sessions each measure three 5 s windows per scene; the figure is the median. Where
 # chromium draws in software the page shrinks its drawing buffer; PAGE_QUERY=drawing-buffer=full
-# keeps every pixel, to compare.
+# keeps every pixel, to compare. TRUCKGAME_WEB_DIR measures another build's page (a copy of
+# build/web); TRUCKGAME_CHROMIUM_FLAGS adds browser flags.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 command -v chromium >/dev/null || { echo "chromium is missing (scripts/web installs it)"; exit 1; }
-[ -f build/web/index.wasm ] || { echo "no browser build: run scripts/web --build-only first"; exit 1; }
+web_dir=${TRUCKGAME_WEB_DIR:-build/web}
+[ -f "$web_dir/index.wasm" ] || { echo "no browser build in $web_dir: run scripts/web --build-only first"; exit 1; }
+export TRUCKGAME_WEB_DIR
+TRUCKGAME_WEB_DIR=$(realpath "$web_dir")
 (cd web && npm ci --no-audit --no-fund --silent)
 
 total=0 total_gz=0
 for f in index.wasm index.data index.js index.html page.js page.css; do
-  bytes=$(stat -c %s "build/web/$f")
-  gz=$(gzip -9 -c "build/web/$f" | wc -c)
+  bytes=$(stat -c %s "$web_dir/$f")
+  gz=$(gzip -9 -c "$web_dir/$f" | wc -c)
   total=$((total + bytes)) total_gz=$((total_gz + gz))
   printf 'web page %-10s %7d KB (gzip %7d KB)\n' "$f" $((bytes / 1024)) $((gz / 1024))
 done
@@ -31,7 +35,8 @@ for scene in "main menu" "level 0 driving"; do
   frame=$(grep "web frame $scene:" "$log" | sed -E 's/.*median ([0-9.]+) ms.*/\1/' | median_of)
   work=$(grep "web frame $scene:" "$log" | sed -E 's/.*game work ([0-9.]+) ms.*/\1/' | median_of)
   gpu=$(grep "web frame $scene:" "$log" | sed -E 's/.*gpu process ([0-9.]+) ms.*/\1/' | median_of)
-  awk -v s="$scene" -v m="$frame" -v w="$work" -v g="$gpu" -v n="$runs" 'BEGIN {
-    printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx); game work %.1f ms; gpu process %.1f ms of processor\n",
-      s, n, m, 1000 / m, m / 33.3, w, g }'
+  workers=$(grep "web frame $scene:" "$log" | sed -E 's/.*rasteriser workers ([0-9.]+) ms.*/\1/' | median_of)
+  awk -v s="$scene" -v m="$frame" -v w="$work" -v g="$gpu" -v r="$workers" -v n="$runs" 'BEGIN {
+    printf "web frame %s over %d runs: median %.1f ms (%.0f fps; goal 33.3 ms: %.2fx); game work %.1f ms; gpu process %.1f ms of processor (its rasteriser workers %.1f ms)\n",
+      s, n, m, 1000 / m, m / 33.3, w, g, r }'
 done

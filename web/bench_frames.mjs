@@ -4,8 +4,10 @@
 // Prints one line per scene: the median of the windows' medians, each window's median, the
 // game's own work per frame (its code and GL calls, without the browser's drawing), the
 // drawing buffer's size, and the processor time per frame of chromium's GPU process (where
-// SwiftShader draws) and of the page's process. PAGE_QUERY is added to the page's address ("drawing-buffer=full"
-// draws every pixel even in software, to compare).
+// SwiftShader draws; also the share of its rasteriser's worker threads, which wait for work by
+// spinning) and of the page's process. PAGE_QUERY is added to the page's address
+// ("drawing-buffer=full" draws every pixel even in software, to compare); TRUCKGAME_WEB_DIR
+// serves another build's folder (a copy of build/web) for a same-round comparison.
 import fs from 'node:fs';
 import { firstRunToMainMenu, garageToLevel } from './flows.mjs';
 import { median, openGame, startBrowser, startServer } from './harness.mjs';
@@ -56,15 +58,33 @@ function processorTime(profile) {
       if (!ours.has(p.pid) && ours.has(p.ppid)) { ours.add(p.pid); grew = true; }
     }
   }
-  const byType = {};
-  for (const p of processes) if (ours.has(p.pid)) byType[p.type] = (byType[p.type] || 0) + p.ms;
+  const byType = { 'rasteriser workers': 0 };
+  for (const p of processes) {
+    if (!ours.has(p.pid)) continue;
+    byType[p.type] = (byType[p.type] || 0) + p.ms;
+    if (p.type === 'gpu-process') byType['rasteriser workers'] += workerTime(p.pid, ticksPerMs);
+  }
   return byType;
+}
+
+// SwiftShader's worker threads (named "Thread<N>") in the GPU process.
+function workerTime(pid, ticksPerMs) {
+  let ms = 0;
+  for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+      if (!stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).startsWith('Thread<')) continue;
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ms += (Number(fields[11]) + Number(fields[12])) / ticksPerMs;
+    } catch { /* gone meanwhile */ }
+  }
+  return ms;
 }
 
 async function measure(game, name) {
   const medians = [];
   const work = [];
-  const perFrame = { 'gpu-process': [], renderer: [] };
+  const perFrame = { 'gpu-process': [], 'rasteriser workers': [], renderer: [] };
   for (let i = 0; i < windows; i++) {
     await game.page.evaluate(() => { window.truckgameWork = []; });
     const before = processorTime(profile);
@@ -81,11 +101,12 @@ async function measure(game, name) {
   const buffer = await game.page.evaluate(() => `${Module.canvas.width} x ${Module.canvas.height}`);
   console.log(`web frame ${name}: median ${median(medians).toFixed(1)} ms (${fps.toFixed(0)} fps; ` +
     `windows ${text}; game work ${median(work).toFixed(1)} ms; drawing buffer ${buffer}; ` +
-    `processor per frame: gpu process ${median(perFrame['gpu-process']).toFixed(1)} ms, ` +
+    `processor per frame: gpu process ${median(perFrame['gpu-process']).toFixed(1)} ms ` +
+    `(its rasteriser workers ${median(perFrame['rasteriser workers']).toFixed(1)} ms), ` +
     `page ${median(perFrame.renderer).toFixed(1)} ms)`);
 }
 
-const server = await startServer();
+const server = await startServer(process.env.TRUCKGAME_WEB_DIR || undefined);
 const browser = await startBrowser();
 const profile = browser.profile;
 try {

@@ -29,6 +29,8 @@ export async function startServer(folder = path.join(root, 'build', 'web')) {
   return { url, stop: () => server.kill() };
 }
 
+// TRUCKGAME_CHROMIUM_FLAGS adds flags to the browser's command line (space-separated), to
+// compare how chromium is set up, e.g. "--disable-gpu-compositing".
 export async function startBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'truckgame-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -38,7 +40,8 @@ export async function startBrowser() {
     hasTouch: true,
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
       '--disable-background-networking', '--disable-component-update', '--no-first-run',
-      '--disable-sync', '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
+      '--disable-sync', '--disable-quic', '--autoplay-policy=no-user-gesture-required',
+      ...(process.env.TRUCKGAME_CHROMIUM_FLAGS || '').split(' ').filter(Boolean)],
   });
   return {
     context,
