@@ -406,12 +406,16 @@ def warehouse(w, d, out, lod=0):
             s = -length / 2 + length / doors * (i + 0.5)
             x, y = cx + rx * s, cy + ry * s
             kit.box((x, 2.6, -(y + ny * 0.06)), (4.0, 4.4, 0.1), door, bevel=0.01)
-            for k in range(8 if lod == 0 else 0):
-                kit.box((x, 0.8 + k * 0.55, -(y + ny * 0.12)), (3.9, 0.05, 0.04), m["dark"],
-                        bevel=0)
+            for k in range(8 if lod < 2 else 0):  # the door's ribs: long lines that show
+                rib = ((x, 0.8 + k * 0.55, -(y + ny * 0.12)), (3.9, 0.05, 0.04), m["dark"])
+                if lod == 0:
+                    kit.box(*rib, bevel=0)
+                else:  # against the door, their ends 4 cm across
+                    from mathutils import Vector
+                    open_box(*rib, [Vector((0, -ny, 0)), Vector((1, 0, 0)), Vector((-1, 0, 0))])
             if lod < 2:
                 kit.box((x, 4.95, -(y + ny * 0.2)), (4.4, 0.3, 0.4), m["trim"], bevel=0.02)
-            for bx in (-1.7, 1.7) if lod == 0 else ():
+            for bx in (-1.7, 1.7) if lod < 2 else ():
                 kit.box((x + bx, 0.9, -(y + ny * 0.2)), (0.3, 0.6, 0.25), bumper, bevel=0)
     kit.box((0, 7.4, d / 2 + 0.1), (min(w * 0.5, 12), 1.4, 0.15), m["trim"], bevel=0.03)
     kit.box((0, height + 0.25, 0), (w + 0.4, 0.5, d + 0.4), m["trim"], bevel=0.04)  # eaves

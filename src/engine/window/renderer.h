@@ -54,7 +54,7 @@ class Renderer {
     // When a copy that leaves out details of `detail_metres` is drawn for a mesh whose bounds
     // have this radius: once those details would show under kLodDetailPixels. The switch
     // happens at the same distance for every part of a model, whatever its size.
-    static constexpr float kLodDetailPixels = 2;
+    static constexpr float kLodDetailPixels = 1.5f;
     static float lod_switch_pixels(float mesh_radius, float detail_metres);
     // Casters whose bounds show under this radius in the window's view leave no shadow: a
     // bench's or a bin's beyond some 30-60 m.
