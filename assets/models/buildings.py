@@ -432,10 +432,10 @@ def warehouse(w, d, out, lod=0):
     export(out, "warehouse_%dx%d" % (w, d), lod)
 
 
-# The largest detail each coarse copy leaves out (metres): rails, bevels, legs, fans and masts
-# (under 0.2 m) for the first; balconies, doors, signs and roof units (about 1.2 m) for the
-# second.
-LOD_DETAIL = {1: 0.2, 2: 1.2}
+# The largest detail each coarse copy leaves out (metres): bevels, legs, fans and masts (under
+# 0.2 m) for the first. The second leaves out rows of balconies, door ribs and sign boards:
+# thin, but lines up to 4 m long, which show as stripes even a pixel thin.
+LOD_DETAIL = {1: 0.2, 2: 4.0}
 
 
 def export(out, name, lod, shadow_lod=2):

@@ -57,8 +57,8 @@ def bench(out, lod=0):
     for x in (-0.75, 0.75):
         kit.box((x, 0.22, 0), (0.06, 0.44, 0.45), iron, bevel=0)
         kit.box((x, 0.6, -0.28), (0.06, 0.4, 0.05), iron, bevel=0)
-    # The gaps between the slats are 3-4 cm.
-    kit.export(kit.lod_path(out, "bench", lod), kit.lod_extras(0.04, shadow=True) if lod else None)
+    # The gaps between the slats are 3-4 cm, but lines along the whole bench.
+    kit.export(kit.lod_path(out, "bench", lod), kit.lod_extras(0.08, shadow=True) if lod else None)
 
 
 def bin_(out, lod=0):

@@ -185,7 +185,7 @@ int triangles_of(const std::string& model) {
 
 // A shipped model straight ahead of the camera draws its coarse copies the further it stands
 // (in this 320 x 180 view a block of flats switches to its first copy beyond its own size,
-// some 29 m, and to its second beyond 125 m); a model without copies is drawn whole at any
+// some 29 m, and to its second beyond 420 m); a model without copies is drawn whole at any
 // distance. The shadow pass draws the copy that keeps the outline, and leaves out a small
 // caster (a bench, a sign) that shows only a few pixels big.
 TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneKeepingTheOutline) {
@@ -217,9 +217,9 @@ TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneK
     for (const Case& c :
          {Case{"flats_22x46", 10, "flats_22x46", "flats_22x46_lod1"},
           Case{"flats_22x46", 60, "flats_22x46_lod1", "flats_22x46_lod1"},
-          Case{"flats_22x46", 300, "flats_22x46_lod2", nullptr},
+          Case{"flats_22x46", 600, "flats_22x46_lod2", nullptr},
           Case{"shops_22x22", 10, "shops_22x22", "shops_22x22_lod2"},
-          Case{"sign", 60, "sign", nullptr}, Case{"bench", 5, "bench_lod1", "bench_lod1"},
+          Case{"sign", 60, "sign", nullptr}, Case{"bench", 5, "bench", "bench_lod1"},
           Case{"bench", 30, "bench_lod1", nullptr}}) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ahead) + " m ahead");
         const RenderStats stats = draw(c.model, c.ahead);
