@@ -42,7 +42,7 @@ started=$("$game" --headless "${setting[@]}" --data-dir "$work/start" --scene 2 
   --script "$work/start.script" 2>/dev/null | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
-frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=()
+frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=() triangles=() shadow_triangles=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
     --stats "${setting[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
@@ -55,6 +55,8 @@ for ((i = 1; i <= runs; ++i)); do
   max_ms+=("$(sed -E 's/.*max ([0-9.]+) ms.*/\1/' <<<"$intervals" | sort -n | tail -n 1)")
   memory_mb+=("$(sed -nE 's/.*peak memory ([0-9]+) MB.*/\1/p' <<<"$out")")
   draw_calls+=("$(sed -nE 's/.*draw calls ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
+  triangles+=("$(sed -nE 's/.*; triangles ([0-9]+) and.*/\1/p' <<<"$intervals" | median)")
+  shadow_triangles+=("$(sed -nE 's/.*shadow triangles ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
   cpu_ms+=("$(sed -nE 's/.*CPU ([0-9.]+) ms per frame.*/\1/p' <<<"$intervals" | median)")
   echo "run $i: $(wc -l <<<"$intervals") intervals from frame $started: median ${frame_ms[-1]} ms," \
     "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
@@ -66,4 +68,7 @@ echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}"
   "max $(printf '%s\n' "${max_ms[@]}" | median) ms"
 echo "peak memory (median of $runs runs): $(printf '%s\n' "${memory_mb[@]}" | median) MB"
 echo "draw calls per frame (median of $runs runs): $(printf '%s\n' "${draw_calls[@]}" | median)"
+[ -z "${triangles[0]:-}" ] ||
+  echo "triangles per frame (median of $runs runs): $(printf '%s\n' "${triangles[@]}" | median)" \
+    "in the views, $(printf '%s\n' "${shadow_triangles[@]}" | median) in the shadow pass"
 echo "CPU time per frame, all threads (median of $runs runs): $(printf '%s\n' "${cpu_ms[@]}" | median) ms"

@@ -68,10 +68,12 @@ void FrameStats::record(double seconds) {
     interval_.push_back(seconds);
 }
 
-void FrameStats::record_draw_calls(int calls) {
+void FrameStats::record_draw_calls(int calls, int triangles, int shadow_triangles) {
     if (skipped_ < kWarmUpFrames) return;
     if (interval_cpu_start_ < 0) interval_cpu_start_ = process_cpu_seconds();
     interval_draw_calls_.push_back(calls);
+    interval_triangles_.push_back(triangles);
+    interval_shadow_triangles_.push_back(shadow_triangles);
 }
 
 std::string FrameStats::take_interval() {
@@ -80,6 +82,13 @@ std::string FrameStats::take_interval() {
         std::vector<int>& calls = interval_draw_calls_;
         std::nth_element(calls.begin(), calls.begin() + calls.size() / 2, calls.end());
         text += "; draw calls " + std::to_string(calls[calls.size() / 2]) + " per frame";
+        auto median = [](std::vector<int>& v) {
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2),
+                             v.end());
+            return std::to_string(v[v.size() / 2]);
+        };
+        text += "; triangles " + median(interval_triangles_) + " and shadow triangles " +
+                median(interval_shadow_triangles_) + " per frame";
         const double cpu = process_cpu_seconds();
         char per_frame[64];
         std::snprintf(per_frame, sizeof per_frame, "; CPU %.2f ms per frame",
@@ -89,6 +98,8 @@ std::string FrameStats::take_interval() {
     }
     interval_.clear();
     interval_draw_calls_.clear();
+    interval_triangles_.clear();
+    interval_shadow_triangles_.clear();
     return text;
 }
 
@@ -187,7 +198,10 @@ void WindowMode::frame(double real_dt) {
     world_.step(real_dt);
     focus_.refresh();
     frontend_->end_frame();
-    if (stats_on_) stats_.record_draw_calls(frontend_->window().renderer().stats().draw_calls);
+    if (stats_on_) {
+        const gl::RenderStats& drawn = frontend_->window().renderer().stats();
+        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.shadow_triangles);
+    }
     if (player_screenshot_) report_player_screenshot();
 }
 

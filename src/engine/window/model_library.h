@@ -31,13 +31,19 @@ struct LoadedModel {
     MeshData mesh;  // the plain materials (may be empty when every material is textured)
     std::vector<TexturedPart> textured;
     std::vector<Image> images;  // RGBA, decoded from the file
-    int meshes = 0;             // glTF meshes drawn by the file's nodes
-    int materials = 0;          // materials in the file
-    int textures = 0;           // textures in the file
+    // A coarse copy of a model (NAME_lod1.glb, NAME_lod2.glb ...) says, in its scene's extras,
+    // the size in metres of the largest detail it leaves out ("lod_detail"; 0 for a full
+    // model) and whether its outline, and so its shadow, is the full model's ("lod_shadow").
+    float lod_detail = 0;
+    bool lod_shadow = false;
+    int meshes = 0;     // glTF meshes drawn by the file's nodes
+    int materials = 0;  // materials in the file
+    int textures = 0;   // textures in the file
 };
 
 // Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles, an
-// image that is not a PNG or JPEG or a texture that names no image).
+// image that is not a PNG or JPEG, a texture that names no image, or a "lod_detail" that is
+// not a size).
 std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::string* error);
 
 // The models of a folder, by file name without ".glb", read on first use.
@@ -52,6 +58,9 @@ class ModelLibrary {
     // The same, handed over: for a caller that uploads the mesh and needs no copy of it here.
     // Asked again, the name reads as nothing (and says no error again).
     std::optional<LoadedModel> take(const std::string& name, std::string* error = nullptr);
+
+    // The name of a model's coarse copy: "flats_22x46" and 1 give "flats_22x46_lod1".
+    static std::string lod_name(const std::string& name, int level);
 
   private:
     std::filesystem::path folder_;
