@@ -528,7 +528,11 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     gl_.Clear(GL_DEPTH_BUFFER_BIT);
     gl_.Enable(GL_DEPTH_TEST);
     gl_.DepthFunc(GL_LESS);
-    gl_.Disable(GL_CULL_FACE);
+    // Only the faces turned to the light: a closed mesh's far side adds nothing to its shadow,
+    // and filling it doubled the pass's cost. The light's view has the cameras' handedness.
+    gl_.Enable(GL_CULL_FACE);
+    gl_.CullFace(GL_BACK);
+    gl_.FrontFace(GL_CW);
     gl_.Disable(GL_BLEND);
     gl_.Enable(GL_POLYGON_OFFSET_FILL);
     gl_.PolygonOffset(1.5f, 3.0f);
