@@ -1,12 +1,13 @@
 #include "engine/window/renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <numbers>
 #include <optional>
+
+#include "platform/bit_cast.h"
 
 namespace tg::gl {
 
@@ -944,7 +945,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
 std::uint64_t Renderer::look_hash(const void* mesh, unsigned features, const SurfaceMaterial& mat) {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    auto mix_float = [&mix](float f) { mix(std::bit_cast<std::uint32_t>(f)); };
+    auto mix_float = [&mix](float f) { mix(tg::bit_cast<std::uint32_t>(f)); };
     mix(reinterpret_cast<std::uintptr_t>(mesh));
     mix(features);
     for (const Color& c : {mat.color, mat.emission, mat.reflection}) {
