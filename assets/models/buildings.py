@@ -130,6 +130,10 @@ def walls(shell, w, d, y0, y1, material, tile_w, tile_h, inset=0.0):
 
 def roof_cap(shell, w, d, y, material):
     hx, hy = w / 2, d / 2
+    # The solid core the game hides what is behind with: the walls' box from the ground to the
+    # roof, a little inside every facade (the shop fronts are set back 0.15 m), in glTF axes.
+    core = (hx - 0.25, hy - 0.25)
+    shell.obj["occluder"] = [-core[0], 0.0, -core[1], core[0], y, core[1]]
     shell.quad([(-hx, -hy, y), (hx, -hy, y), (hx, hy, y), (-hx, hy, y)],
                [(0, 0), (w / 4, 0), (w / 4, d / 4), (0, d / 4)], material)
 

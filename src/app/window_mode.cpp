@@ -32,6 +32,11 @@ double percentile(std::vector<double> sorted, double fraction) {
     return sorted[at];
 }
 
+int median_of(std::vector<int>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // "truckgame-20261223-095524-1.png": when it was taken, and the how-manieth of this run.
 std::string screenshot_name(int number) {
     const std::time_t now = std::time(nullptr);
@@ -68,10 +73,12 @@ void FrameStats::record(double seconds) {
     interval_.push_back(seconds);
 }
 
-void FrameStats::record_draw_calls(int calls) {
+void FrameStats::record_draw_calls(int calls, int triangles, int occluded) {
     if (skipped_ < kWarmUpFrames) return;
     if (interval_cpu_start_ < 0) interval_cpu_start_ = process_cpu_seconds();
     interval_draw_calls_.push_back(calls);
+    interval_triangles_.push_back(triangles);
+    interval_occluded_.push_back(occluded);
 }
 
 std::string FrameStats::take_interval() {
@@ -80,6 +87,9 @@ std::string FrameStats::take_interval() {
         std::vector<int>& calls = interval_draw_calls_;
         std::nth_element(calls.begin(), calls.begin() + calls.size() / 2, calls.end());
         text += "; draw calls " + std::to_string(calls[calls.size() / 2]) + " per frame";
+        text += "; triangles " + std::to_string(median_of(interval_triangles_)) + " per frame";
+        text +=
+            "; hidden by buildings " + std::to_string(median_of(interval_occluded_)) + " per frame";
         const double cpu = process_cpu_seconds();
         char per_frame[64];
         std::snprintf(per_frame, sizeof per_frame, "; CPU %.2f ms per frame",
@@ -89,6 +99,8 @@ std::string FrameStats::take_interval() {
     }
     interval_.clear();
     interval_draw_calls_.clear();
+    interval_triangles_.clear();
+    interval_occluded_.clear();
     return text;
 }
 
@@ -131,6 +143,7 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     window.paced = !options.unpaced;
     auto frontend = gl::WindowedFrontend::open(world, window, error);
     if (!frontend) return nullptr;
+    frontend->window().renderer().set_occlusion_culling(!options.no_occlusion);
     std::unique_ptr<WindowMode> mode(
         new WindowMode(world, std::move(frontend), std::move(screenshot_dir)));
     mode->stats_on_ = options.stats;
@@ -178,7 +191,10 @@ void WindowMode::frame(double real_dt) {
     world_.step(real_dt);
     focus_.refresh();
     frontend_->end_frame();
-    if (stats_on_) stats_.record_draw_calls(frontend_->window().renderer().stats().draw_calls);
+    if (stats_on_) {
+        const gl::RenderStats& drawn = frontend_->window().renderer().stats();
+        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.meshes_occluded);
+    }
     if (player_screenshot_) report_player_screenshot();
 }
 

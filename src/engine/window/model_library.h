@@ -13,6 +13,7 @@
 
 #include "engine/window/image_io.h"
 #include "engine/window/mesh_library.h"
+#include "engine/window/occlusion.h"
 
 namespace tg::gl {
 
@@ -31,9 +32,12 @@ struct LoadedModel {
     MeshData mesh;  // the plain materials (may be empty when every material is textured)
     std::vector<TexturedPart> textured;
     std::vector<Image> images;  // RGBA, decoded from the file
-    int meshes = 0;             // glTF meshes drawn by the file's nodes
-    int materials = 0;          // materials in the file
-    int textures = 0;           // textures in the file
+    // The solid core that hides what is behind the model (a node's "occluder" extra, in
+    // model space and inside the model's bounds); none: the model hides nothing.
+    std::optional<OccluderBox> occluder;
+    int meshes = 0;     // glTF meshes drawn by the file's nodes
+    int materials = 0;  // materials in the file
+    int textures = 0;   // textures in the file
 };
 
 // Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles, an

@@ -306,6 +306,12 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
                                             texture(part.base_image), texture(part.glow_image),
                                             part.window_cells, part.lit});
             }
+            // One draw of the model carries its core, so that each building is drawn into the
+            // occlusion buffer once.
+            const MeshId first = meshes->plain              ? meshes->plain
+                                 : meshes->textured.empty() ? 0
+                                                            : meshes->textured.front().mesh;
+            if (model->occluder && first) renderer_.set_occluder(first, *model->occluder);
         }
         known = file_meshes_.emplace(file, std::move(meshes)).first;
     }

@@ -53,6 +53,8 @@ constexpr float kCoarseBelowPixels = 12;
 constexpr int kDrawsPerHandOver = 64;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
+// Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
+constexpr int kMostOccluders = 32;
 
 }  // namespace
 
@@ -170,6 +172,10 @@ MeshId Renderer::upload_mesh(const MeshData& data) {
     m.bounds_max = data.bounds_max;
     meshes_.push_back(m);
     return static_cast<MeshId>(meshes_.size());
+}
+
+void Renderer::set_occluder(MeshId id, const OccluderBox& box) {
+    if (id != 0 && id <= meshes_.size()) meshes_[id - 1].occluder = box;
 }
 
 TextureId Renderer::upload_texture(const Image& image, bool repeat, Mipmaps mipmap_choice) {
@@ -694,6 +700,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     gl_.CullFace(GL_BACK);
     gl_.FrontFace(GL_CW);
     gl_.Disable(GL_BLEND);
+    gather_occluders(list, camera, pass);
     draw_meshes(list, camera, pass, false);
     if (camera.clear == CameraClear::sky) draw_sky(sky, pass);
     draw_meshes(list, camera, pass, true);
@@ -774,6 +781,50 @@ void Renderer::set_environment_uniforms(ShaderProgram& program, const Environmen
     set_vec3(gl_, program.uniform("u_camera_pos"), pass.position);
 }
 
+// The buildings nearest the camera first: they hide the most. One hidden by those before it
+// adds nothing. A view from above (the minimap) looks over the buildings and is left alone.
+void Renderer::gather_occluders(const DrawList& list, const CameraView& camera,
+                                const CameraPass& pass) {
+    occlusion_active_ = false;
+    if (!occlusion_culling_ || pass.orthographic) return;
+    const auto planes = frustum_planes(pass.view_proj);
+    occluder_queue_.clear();
+    for (const MeshDraw& draw : list.meshes) {
+        if (draw.mesh == 0 || draw.mesh > meshes_.size() || draw.material.color.a < 1) continue;
+        if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
+        const std::optional<OccluderBox>& box = meshes_[draw.mesh - 1].occluder;
+        if (!box) continue;
+        GpuMesh core;
+        core.bounds_min = box->min;
+        core.bounds_max = box->max;
+        const Sphere bounds = world_bounds(core, draw.world);
+        if (!sphere_visible(bounds.centre, bounds.radius, planes)) continue;
+        occluder_queue_.emplace_back((bounds.centre - pass.position).length() - bounds.radius,
+                                     &draw);
+    }
+    if (occluder_queue_.empty()) return;
+    std::sort(occluder_queue_.begin(), occluder_queue_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    occlusion_.begin(pass.view_proj, pass.position, camera.near_clip);
+    int added = 0;
+    for (const auto& [distance, draw] : occluder_queue_) {
+        if (added == kMostOccluders) break;
+        const OccluderBox& box = *meshes_[draw->mesh - 1].occluder;
+        if (occlusion_.hides(box, draw->world)) continue;
+        occlusion_.add_occluder(box, draw->world);
+        ++added;
+    }
+    occlusion_active_ = !occlusion_.empty();
+}
+
+bool Renderer::occluded(const GpuMesh& mesh, const Mat4& world) {
+    if (!occlusion_active_ || !occlusion_.hides({mesh.bounds_min, mesh.bounds_max}, world))
+        return false;
+    ++stats_.meshes_culled;
+    ++stats_.meshes_occluded;
+    return true;
+}
+
 void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                            bool transparent) {
     struct Queued {
@@ -796,6 +847,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
             ++stats_.meshes_culled;
             continue;
         }
+        if (occluded(*mesh, draw.world)) continue;
         if (mesh->coarse && on_screen < kCoarseBelowPixels) mesh = &meshes_[mesh->coarse - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
         draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});

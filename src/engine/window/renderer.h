@@ -14,6 +14,7 @@
 #include "engine/window/gl_api.h"
 #include "engine/window/image_io.h"
 #include "engine/window/mesh_library.h"
+#include "engine/window/occlusion.h"
 #include "engine/window/shader_program.h"
 
 namespace tg::gl {
@@ -22,6 +23,7 @@ struct RenderStats {
     int draw_calls = 0;
     int triangles = 0;
     int meshes_culled = 0;
+    int meshes_occluded = 0;  // hidden behind buildings (also counted as culled)
 };
 
 class Renderer {
@@ -37,6 +39,10 @@ class Renderer {
     // Meshes: the built-in kinds are made on first use.
     MeshId mesh(MeshKind kind);
     MeshId upload_mesh(const MeshData& data);
+    // The mesh's solid core: what lies wholly behind it from a camera is not drawn.
+    void set_occluder(MeshId id, const OccluderBox& box);
+    // On by default; off draws everything the buildings hide (for comparisons).
+    void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
 
     // Textures: RGBA rows from the top. Repeat wraps (tiled ground), else clamps (sprites).
     // Mipmaps made at once, never, or the first time the UI draws the texture well below its
@@ -74,6 +80,7 @@ class Renderer {
         GLsizei index_count = 0;
         Vec3 bounds_min, bounds_max;
         MeshId coarse = 0;  // drawn instead when the mesh shows small
+        std::optional<OccluderBox> occluder;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -149,6 +156,10 @@ class Renderer {
     GLuint framebuffer_to_draw(GpuTarget& target);
     void make_back_picture(GpuTarget& target);
     void finish_target_frames();
+    // Draws the nearest occluders in view into the pass's occlusion buffer.
+    void gather_occluders(const DrawList& list, const CameraView& camera, const CameraPass& pass);
+    // Whether the pass's occluders hide the mesh (counted when they do).
+    bool occluded(const GpuMesh& mesh, const Mat4& world);
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
@@ -239,6 +250,10 @@ class Renderer {
     FontAtlas font_;
     std::string font_error_;
     RenderStats stats_;
+    bool occlusion_culling_ = true;
+    bool occlusion_active_ = false;  // for the pass being drawn
+    OcclusionBuffer occlusion_;
+    std::vector<std::pair<float, const MeshDraw*>> occluder_queue_;
     std::vector<WorldVertex> world_vertices_;
     std::vector<UiVertex> ui_vertices_;
 };
