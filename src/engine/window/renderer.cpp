@@ -738,8 +738,12 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
 }
 
 Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) {
-    Vec3 centre_local = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
-    float radius_local = (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
+    return world_bounds(mesh.bounds_min, mesh.bounds_max, world);
+}
+
+Renderer::Sphere Renderer::world_bounds(Vec3 min, Vec3 max, const Mat4& world) {
+    Vec3 centre_local = (min + max) * 0.5f;
+    float radius_local = (max - min).length() * 0.5f;
     float scale = 0;
     for (int c = 0; c < 3; ++c)
         scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
@@ -794,10 +798,7 @@ void Renderer::gather_occluders(const DrawList& list, const CameraView& camera,
         if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
         const std::optional<OccluderBox>& box = meshes_[draw.mesh - 1].occluder;
         if (!box) continue;
-        GpuMesh core;
-        core.bounds_min = box->min;
-        core.bounds_max = box->max;
-        const Sphere bounds = world_bounds(core, draw.world);
+        const Sphere bounds = world_bounds(box->min, box->max, draw.world);
         if (!sphere_visible(bounds.centre, bounds.radius, planes)) continue;
         occluder_queue_.emplace_back((bounds.centre - pass.position).length() - bounds.radius,
                                      &draw);

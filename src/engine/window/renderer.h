@@ -183,6 +183,7 @@ class Renderer {
         float radius;
     };
     static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
+    static Sphere world_bounds(Vec3 min, Vec3 max, const Mat4& world);
     // The radius the bounds show with in the pass's pixels; infinite around the camera.
     static float radius_on_screen(const Sphere& bounds, const CameraPass& pass);
     void choose_local_lights(const DrawList& list, const CameraPass& pass);
