@@ -232,7 +232,8 @@ def shops(w, d, out):
     upper = textured("BrickWall", img, glow, (2, 2), lit=0.5)
     front = textured("ShopFront", shop_img, shop_glow, (1, 1), lit=0.85)
     ground, height = 4.2, 14.4
-    walls(shell, w, d, 0, 3.6, front, 6.0, 3.6, inset=0.15)
+    # The shop fronts reach up behind the sign band, so no crack opens under the band's edge.
+    walls(shell, w, d, 0, ground, front, 6.0, 3.6, inset=0.15)
     walls(shell, w, d, ground, height, upper, 6.8, 6.8)
     roof_cap(shell, w, d, height, m["roof"])
     shell.finish()
