@@ -44,7 +44,8 @@ started=$("$game" --headless "${setting[@]}" --data-dir "$work/start" --scene 2 
   --script "$work/start.script" 2>/dev/null | sed -nE 's/.*every expectation held \(.*, ([0-9]+) frames\).*/\1/p')
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
-frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=() triangles=() hidden=()
+frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=() triangles=() shadow_triangles=()
+hidden=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
     --stats "${setting[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
@@ -57,13 +58,13 @@ for ((i = 1; i <= runs; ++i)); do
   max_ms+=("$(sed -E 's/.*max ([0-9.]+) ms.*/\1/' <<<"$intervals" | sort -n | tail -n 1)")
   memory_mb+=("$(sed -nE 's/.*peak memory ([0-9]+) MB.*/\1/p' <<<"$out")")
   draw_calls+=("$(sed -nE 's/.*draw calls ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
-  cpu_ms+=("$(sed -nE 's/.*CPU ([0-9.]+) ms per frame.*/\1/p' <<<"$intervals" | median)")
-  triangles+=("$(sed -nE 's/.*triangles ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
+  triangles+=("$(sed -nE 's/.*; triangles ([0-9]+) and.*/\1/p' <<<"$intervals" | median)")
+  shadow_triangles+=("$(sed -nE 's/.*shadow triangles ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
   hidden+=("$(sed -nE 's/.*hidden by buildings ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
+  cpu_ms+=("$(sed -nE 's/.*CPU ([0-9.]+) ms per frame.*/\1/p' <<<"$intervals" | median)")
   echo "run $i: $(wc -l <<<"$intervals") intervals from frame $started: median ${frame_ms[-1]} ms," \
     "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
-    "${draw_calls[-1]} draw calls, ${triangles[-1]} triangles, ${hidden[-1]} meshes hidden by" \
-    "buildings and CPU ${cpu_ms[-1]} ms per frame"
+    "${draw_calls[-1]} draw calls and CPU ${cpu_ms[-1]} ms per frame"
 done
 echo "weather: ${WEATHER:-0}, graphics: ${GRAPHICS:-not chosen}, cores: $(nproc), software renderer threads: $LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}" | median) ms," \
@@ -71,6 +72,9 @@ echo "frame time (median of $runs runs): median $(printf '%s\n' "${frame_ms[@]}"
   "max $(printf '%s\n' "${max_ms[@]}" | median) ms"
 echo "peak memory (median of $runs runs): $(printf '%s\n' "${memory_mb[@]}" | median) MB"
 echo "draw calls per frame (median of $runs runs): $(printf '%s\n' "${draw_calls[@]}" | median)"
-echo "triangles per frame (median of $runs runs): $(printf '%s\n' "${triangles[@]}" | median)"
-echo "meshes hidden by buildings per frame (median of $runs runs): $(printf '%s\n' "${hidden[@]}" | median)"
+[ -z "${triangles[0]:-}" ] ||
+  echo "triangles per frame (median of $runs runs): $(printf '%s\n' "${triangles[@]}" | median)" \
+    "in the views, $(printf '%s\n' "${shadow_triangles[@]}" | median) in the shadow pass"
+[ -z "${hidden[0]:-}" ] ||
+  echo "meshes hidden by buildings per frame (median of $runs runs): $(printf '%s\n' "${hidden[@]}" | median)"
 echo "CPU time per frame, all threads (median of $runs runs): $(printf '%s\n' "${cpu_ms[@]}" | median) ms"

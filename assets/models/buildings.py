@@ -17,6 +17,16 @@ stretches; their glow maps mark the glass, and the material's "window_cells" (wi
 and up one repeat of the texture) and "lit" (the share of windows lit at night) tell the game
 how to light them. Trim materials named "Paint..." take the colour the city gives each
 building. Every model stands on the ground at its origin.
+
+Each building also comes as two coarse copies for the distance (NAME_lod1.glb, NAME_lod2.glb),
+with the same textured shell, so the lit windows look the same at night:
+  lod1  no bevels, no faces hidden against the walls, plain roof units with no legs, fans or
+        masts (details under 0.2 m)
+  lod2  the shell with its parapet, plinth and the large boxes only (a few tens of triangles
+        besides the walls): no balconies, doors' frames, signs or small roof units, an awning in
+        one box, a water tank as a drum on a block. Its outline is the full model's, so it
+        casts the shadows (but for the flats, whose balconies shade their walls: they cast
+        from lod1)
 """
 import math
 import os
@@ -138,21 +148,28 @@ def roof_cap(shell, w, d, y, material):
                [(0, 0), (w / 4, 0), (w / 4, d / 4), (0, d / 4)], material)
 
 
-def parapet(w, d, top, height, thick, material):
+def parapet(w, d, top, height, thick, material, bevel=0.03):
     for (cx, cy), (nx, ny), (rx, ry), length in sides(w, d):
         gx, gz = cx - nx * thick / 2, -(cy - ny * thick / 2)
         size_x = length if rx else thick
         size_z = length if ry else thick
-        kit.box((gx, top + height / 2, gz), (size_x, height, size_z), material, bevel=0.03)
+        kit.box((gx, top + height / 2, gz), (size_x, height, size_z), material, bevel=bevel)
 
 
-def ac_unit(x, y, z, grey, dark):
+def ac_unit(x, y, z, grey, dark, lod=0):
     kit.box((x, y + 0.5, z), (1.6, 1.0, 1.1), grey, bevel=0.05)
+    if lod > 0:
+        return
     kit.cylinder((x, y + 1.02, z), 0.42, 0.06, "y", dark, verts=14)
     kit.box((x + 0.9, y + 0.2, z), (0.2, 0.2, 0.2), dark, bevel=0)
 
 
-def water_tank(x, y, z, tank, legs):
+def water_tank(x, y, z, tank, legs, lod=0):
+    if lod > 0:  # a drum on a block where the legs were
+        kit.box((x, y + 0.7, z), (1.3, 1.4, 1.3), legs, bevel=0)
+        kit.cylinder((x, y + 2.3, z), 1.1, 1.8, "y", tank, verts=8)
+        kit.cone((x, y + 3.45, z), 1.15, 0.5, tank, verts=8)
+        return
     for dx in (-0.6, 0.6):
         for dz in (-0.6, 0.6):
             kit.box((x + dx, y + 0.7, z + dz), (0.12, 1.4, 0.12), legs, bevel=0)
@@ -181,26 +198,56 @@ def common_materials():
     }
 
 
-def start(name):
+def start(name, lod=0):
     kit.clear()
     kit._materials.clear()
     _images.clear()
+    kit.bevels(lod == 0)
     return Shell(name)
 
 
-def entrance(front_z, width, m, canopy_y=3.2):
+def open_box(center, size, material, hidden):
+    """A box without the faces that look along the Blender directions in `hidden` (they lie
+    against a wall or under another box and are never seen)."""
+    o = kit.box(center, size, material, bevel=0)
+    mesh = bmesh.new()
+    mesh.from_mesh(o.data)
+    mesh.normal_update()
+    gone = [f for f in mesh.faces if any(f.normal.dot(h) > 0.9 for h in hidden)]
+    bmesh.ops.delete(mesh, geom=gone, context="FACES")
+    mesh.to_mesh(o.data)
+    mesh.free()
+    return o
+
+
+def coarse_balcony(bx, by, y, along, nx, ny, concrete, rail):
+    """A balcony as the full model's slab and rail, less the faces no one sees from the street:
+    the slab's against the wall, the rail's underside and its 5 cm ends."""
+    from mathutils import Vector
+    rx = ny == 0
+    out, side = Vector((nx, ny, 0)), Vector((ny, nx, 0))
+    open_box((bx, y + 0.08, -by), (1.2 if rx else along, 0.16, along if rx else 1.2), concrete,
+             [-out])
+    fx, fy = bx + nx * 0.58, by + ny * 0.58
+    open_box((fx, y + 0.6, -fy), (0.05 if rx else along, 0.9, along if rx else 0.05), rail,
+             [Vector((0, 0, -1)), side, -side])
+
+
+def entrance(front_z, width, m, canopy_y=3.2, lod=0):
     """A door in the middle of the front (game +Z side) under a canopy."""
-    kit.box((0, 1.25, front_z + 0.05), (width, 2.5, 0.12), m["glass"], bevel=0.01)
-    kit.box((0, 2.6, front_z + 0.08), (width + 0.3, 0.2, 0.16), m["dark"], bevel=0)
-    for x in (-width / 2, width / 2):
-        kit.box((x, 1.3, front_z + 0.09), (0.12, 2.6, 0.16), m["dark"], bevel=0)
+    if lod < 2:
+        kit.box((0, 1.25, front_z + 0.05), (width, 2.5, 0.12), m["glass"], bevel=0.01)
+    if lod == 0:
+        kit.box((0, 2.6, front_z + 0.08), (width + 0.3, 0.2, 0.16), m["dark"], bevel=0)
+        for x in (-width / 2, width / 2):
+            kit.box((x, 1.3, front_z + 0.09), (0.12, 2.6, 0.16), m["dark"], bevel=0)
     kit.box((0, canopy_y, front_z + 0.9), (width + 1.6, 0.18, 1.8), m["trim"], bevel=0.03)
 
 
-def office(w, d, out):
+def office(w, d, out, lod=0):
     import random
     rng = random.Random(w * 100 + d)
-    shell = start("office")
+    shell = start("office", lod)
     m = common_materials()
     img, glow = facade_textures("office")
     wall = textured("OfficeWall", img, glow, (2, 2), lit=0.4)
@@ -211,20 +258,23 @@ def office(w, d, out):
     plinth = kit.mat("Plinth", (0.35, 0.36, 0.38), rough=0.8)
     kit.box((0, 0.3, 0), (w + 0.1, 0.6, d + 0.1), plinth, bevel=0.02)
     parapet(w, d, height, 0.9, 0.35, m["trim"])
-    entrance(d / 2, 4.0, m, canopy_y=4.0)
-    kit.box((0, 4.25, d / 2 + 0.2), (7.0, 0.3, 0.4), m["trim"], bevel=0.02)  # lobby fascia
+    entrance(d / 2, 4.0, m, canopy_y=4.0, lod=lod)
+    if lod < 2:
+        kit.box((0, 4.25, d / 2 + 0.2), (7.0, 0.3, 0.4), m["trim"], bevel=0.02)  # lobby fascia
     kit.box((w / 4, height + 1.7, -d / 6), (6, 3.4, 5), kit.mat("LiftRoom", (0.58, 0.58, 0.6)),
             bevel=0.05)
     for x, z in grid_points(w, d, 2 + (w * d) // 250, 2.5, rng):
-        ac_unit(x, height, z, m["metal"], m["dark"])
-    kit.cylinder((-w / 4, height + 4, d / 5), 0.08, 8, "y", m["dark"], verts=6)
-    kit.export(os.path.join(out, "office_%dx%d.glb" % (w, d)))
+        if lod < 2:
+            ac_unit(x, height, z, m["metal"], m["dark"], lod)
+    if lod == 0:
+        kit.cylinder((-w / 4, height + 4, d / 5), 0.08, 8, "y", m["dark"], verts=6)
+    export(out, "office_%dx%d" % (w, d), lod)
 
 
-def shops(w, d, out):
+def shops(w, d, out, lod=0):
     import random
     rng = random.Random(w * 10 + d + 1)
-    shell = start("shops")
+    shell = start("shops", lod)
     m = common_materials()
     img, glow = facade_textures("brick")
     shop_img = image("shopfront", lambda: texgen.shopfront()[0])
@@ -253,9 +303,10 @@ def shops(w, d, out):
             gx, gz = bx + nx * 0.12, -(by + ny * 0.12)
             sx = unit * 0.8 if rx else 0.1
             sz = unit * 0.8 if ry else 0.1
-            kit.box((gx, 3.9, gz), (sx, 0.45, sz), board, bevel=0)
+            if lod < 2:
+                kit.box((gx, 3.9, gz), (sx, 0.45, sz), board, bevel=0)
             if rng.random() < 0.7:  # a striped awning, tilted down to the street
-                depth, parts = 1.4, 6
+                depth, parts = 1.4, 6 if lod < 2 else 1
                 for k in range(parts):
                     mat = board if k % 2 == 0 else stripes
                     off = (k + 0.5 - parts / 2) * unit * 0.8 / parts
@@ -265,7 +316,7 @@ def shops(w, d, out):
                                 bevel=0)
                     tilt = math.radians(18)
                     o.rotation_euler = (-tilt * ny, tilt * nx, 0)
-        for i in range(n + 1):  # pilasters between the shops
+        for i in range(n + 1 if lod < 2 else 0):  # pilasters between the shops
             s = -length / 2 + unit * i
             px, py = cx + rx * s + nx * 0.1, cy + ry * s + ny * 0.1
             kit.box((px, 1.8, -py), (0.4 if rx else 0.3, 3.6, 0.3 if rx else 0.4), m["trim"],
@@ -276,16 +327,17 @@ def shops(w, d, out):
     parapet(w, d, height, 0.8, 0.3, m["trim"])
     tank = kit.mat("TankWood", (0.45, 0.32, 0.22), rough=0.9)
     for x, z in grid_points(w, d, 1 + (w * d) // 500, 3.0, rng):
-        water_tank(x, height, z, tank, m["dark"])
+        water_tank(x, height, z, tank, m["dark"], lod)
     for x, z in grid_points(w, d, 1 + (w * d) // 300, 2.0, rng):
-        ac_unit(x, height, z, m["metal"], m["dark"])
-    kit.export(os.path.join(out, "shops_%dx%d.glb" % (w, d)))
+        if lod < 2:
+            ac_unit(x, height, z, m["metal"], m["dark"], lod)
+    export(out, "shops_%dx%d" % (w, d), lod)
 
 
-def flats(w, d, out):
+def flats(w, d, out, lod=0):
     import random
     rng = random.Random(w * 7 + d + 2)
-    shell = start("flats")
+    shell = start("flats", lod)
     m = common_materials()
     img, glow = facade_textures("plaster")
     wall = textured("RenderWall", img, glow, (2, 2), lit=0.45)
@@ -306,29 +358,37 @@ def flats(w, d, out):
                 s = -length / 2 + unit * (i + 0.5 + (f % 2))
                 bx, by = cx + rx * s + nx * 0.6, cy + ry * s + ny * 0.6
                 along = unit * 0.85
+                if lod == 2:
+                    continue
+                if lod == 1:
+                    coarse_balcony(bx, by, y, along, nx, ny, m["concrete"], rail)
+                    continue
                 kit.box((bx, y + 0.08, -by), (along if rx else 1.2, 0.16, 1.2 if rx else along),
                         m["concrete"], bevel=0)
                 fx, fy = bx + nx * 0.58, by + ny * 0.58
                 kit.box((fx, y + 0.6, -fy), (along if rx else 0.05, 0.9, 0.05 if rx else along),
                         rail, bevel=0)
-    entrance(d / 2, 2.2, m)
+    entrance(d / 2, 2.2, m, lod=lod)
     parapet(w, d, height, 0.7, 0.3, m["trim"])
     kit.box((0, 0.25, 0), (w + 0.12, 0.5, d + 0.12), m["trim"], bevel=0.02)  # plinth
     tank = kit.mat("TankBlue", (0.3, 0.45, 0.6), rough=0.5, metal=0.3)
     for x, z in grid_points(w, d, 2 + (w * d) // 600, 3.0, rng):
-        water_tank(x, height, z, tank, m["dark"])
+        water_tank(x, height, z, tank, m["dark"], lod)
     kit.box((-w / 5, height + 1.4, d / 6), (3.5, 2.8, 4), kit.mat("Stairs", (0.7, 0.68, 0.62)),
             bevel=0.05)
-    dish = kit.sphere((w / 5, height + 1.2, -d / 5), 0.6, m["metal"], segments=10, rings=6,
-                      scale=(1, 1, 0.35))
-    dish.rotation_euler = (math.radians(40), 0, 0)
-    kit.export(os.path.join(out, "flats_%dx%d.glb" % (w, d)))
+    if lod < 2:
+        dish = kit.sphere((w / 5, height + 1.2, -d / 5), 0.6, m["metal"],
+                          segments=10 if lod == 0 else 6, rings=6 if lod == 0 else 4,
+                          scale=(1, 1, 0.35))
+        dish.rotation_euler = (math.radians(40), 0, 0)
+    # Balconies shade the walls under them: the shadow keeps them.
+    export(out, "flats_%dx%d" % (w, d), lod, shadow_lod=1)
 
 
-def warehouse(w, d, out):
+def warehouse(w, d, out, lod=0):
     import random
     rng = random.Random(w * 3 + d + 3)
-    shell = start("warehouse")
+    shell = start("warehouse", lod)
     m = common_materials()
     clad = textured("Cladding", image("corrugated", texgen.corrugated))
     height = 10.0
@@ -351,27 +411,47 @@ def warehouse(w, d, out):
             s = -length / 2 + length / doors * (i + 0.5)
             x, y = cx + rx * s, cy + ry * s
             kit.box((x, 2.6, -(y + ny * 0.06)), (4.0, 4.4, 0.1), door, bevel=0.01)
-            for k in range(8):
-                kit.box((x, 0.8 + k * 0.55, -(y + ny * 0.12)), (3.9, 0.05, 0.04), m["dark"],
-                        bevel=0)
-            kit.box((x, 4.95, -(y + ny * 0.2)), (4.4, 0.3, 0.4), m["trim"], bevel=0.02)
-            for bx in (-1.7, 1.7):
+            for k in range(8 if lod < 2 else 0):  # the door's ribs: long lines that show
+                rib = ((x, 0.8 + k * 0.55, -(y + ny * 0.12)), (3.9, 0.05, 0.04), m["dark"])
+                if lod == 0:
+                    kit.box(*rib, bevel=0)
+                else:  # against the door, their ends 4 cm across
+                    from mathutils import Vector
+                    open_box(*rib, [Vector((0, -ny, 0)), Vector((1, 0, 0)), Vector((-1, 0, 0))])
+            if lod < 2:
+                kit.box((x, 4.95, -(y + ny * 0.2)), (4.4, 0.3, 0.4), m["trim"], bevel=0.02)
+            for bx in (-1.7, 1.7) if lod < 2 else ():
                 kit.box((x + bx, 0.9, -(y + ny * 0.2)), (0.3, 0.6, 0.25), bumper, bevel=0)
     kit.box((0, 7.4, d / 2 + 0.1), (min(w * 0.5, 12), 1.4, 0.15), m["trim"], bevel=0.03)
     kit.box((0, height + 0.25, 0), (w + 0.4, 0.5, d + 0.4), m["trim"], bevel=0.04)  # eaves
     for x, z in grid_points(w, d, 2 + (w * d) // 200, 2.0, rng):
-        kit.cylinder((x, height + 0.9, z), 0.35, 1.3, "y", m["metal"], verts=12)
-        kit.cylinder((x, height + 1.6, z), 0.5, 0.12, "y", m["metal"], verts=12)
+        if lod == 0:
+            kit.cylinder((x, height + 0.9, z), 0.35, 1.3, "y", m["metal"], verts=12)
+            kit.cylinder((x, height + 1.6, z), 0.5, 0.12, "y", m["metal"], verts=12)
+        elif lod == 1:
+            kit.cylinder((x, height + 0.95, z), 0.42, 1.4, "y", m["metal"], verts=6)
     for i in range(max(2, int(d // 10))):
         z = -d / 2 + d / max(2, int(d // 10)) * (i + 0.5)
         kit.box((0, height + 0.6, z), (w * 0.5, 0.5, 1.6), kit.mat("Skylight", (0.55, 0.65, 0.72),
                                                                    rough=0.1), bevel=0.05)
-    kit.export(os.path.join(out, "warehouse_%dx%d.glb" % (w, d)))
+    export(out, "warehouse_%dx%d" % (w, d), lod)
+
+
+# The largest detail each coarse copy leaves out (metres): bevels, legs, fans and masts (under
+# 0.2 m) for the first. The second leaves out rows of balconies, door ribs and sign boards:
+# thin, but lines up to 4 m long, which show as stripes even a pixel thin.
+LOD_DETAIL = {1: 0.2, 2: 4.0}
+
+
+def export(out, name, lod, shadow_lod=2):
+    extras = kit.lod_extras(LOD_DETAIL[lod], shadow=lod == shadow_lod) if lod else None
+    kit.export(kit.lod_path(out, name, lod), extras)
 
 
 out = kit.out_dir()
 for w, d in FOOTPRINTS:
-    office(w, d, out)
-    shops(w, d, out)
-    flats(w, d, out)
-    warehouse(w, d, out)
+    for lod in (0, 1, 2):
+        office(w, d, out, lod)
+        shops(w, d, out, lod)
+        flats(w, d, out, lod)
+        warehouse(w, d, out, lod)

@@ -7,6 +7,7 @@ bodies), every other keeps its own colour. Shapes are bevelled a little so that 
 light.
 """
 import math
+import os
 import sys
 
 import bpy
@@ -15,6 +16,7 @@ import bmesh
 
 def clear():
     bpy.ops.wm.read_factory_settings(use_empty=True)
+    bevels(True)
 
 
 _materials = {}
@@ -33,9 +35,17 @@ def mat(name, rgb, rough=0.6, metal=0.0, alpha=1.0):
     return m
 
 
+# Coarse copies of a model (its levels of detail) are built with no bevels at all.
+_bevels = {"on": True}
+
+
+def bevels(on):
+    _bevels["on"] = on
+
+
 def _finish(obj, material, bevel):
     obj.data.materials.append(material)
-    if bevel > 0:
+    if bevel > 0 and _bevels["on"]:
         mod = obj.modifiers.new("bevel", "BEVEL")
         mod.width = bevel
         mod.segments = 1
@@ -96,9 +106,12 @@ def wheel(center, radius, width, tyre, rim, hub, spokes=6):
             (0.03, 0.07, 0.07), hub, bevel=0)
 
 
-def export(path):
+def export(path, extras=None):
     """Applies modifiers and transforms (the file's nodes stay at the origin, the vertices
-    carry the shape) and writes one .glb with every object in the scene."""
+    carry the shape) and writes one .glb with every object in the scene; `extras` go into the
+    file's scene (a coarse copy's "lod_detail" and "lod_shadow")."""
+    for key, value in (extras or {}).items():
+        bpy.context.scene[key] = value
     for o in bpy.context.scene.objects:
         bpy.context.view_layer.objects.active = o
         for m in list(o.modifiers):
@@ -109,6 +122,18 @@ def export(path):
                               export_texcoords=True, export_normals=True,
                               export_materials="EXPORT", export_cameras=False,
                               export_lights=False, export_extras=True)
+
+
+def lod_extras(detail, shadow):
+    """What a coarse copy of a model tells the game: the size (metres) of the largest detail
+    it leaves out, so that it is drawn only where that detail would show under a pixel or two;
+    and whether its shadow is the full model's (its outline is kept)."""
+    return {"lod_detail": float(detail), "lod_shadow": bool(shadow)}
+
+
+def lod_path(out, name, lod):
+    """NAME.glb for the full model, NAME_lodN.glb for its coarse copies."""
+    return os.path.join(out, name + (".glb" if lod == 0 else "_lod%d.glb" % lod))
 
 
 def out_dir():

@@ -5,6 +5,10 @@
 tree, bench, bin, sign (a one-way sign on a post), garage_hall (the menu garage's hall for
 the six trucks: floor with painted bays, three walls with a window band, roof trusses, roof
 lights and workshop things; open towards +Z, 70 m wide, 27 m deep, 9 m high).
+
+The tree, the bench and the bin, of which the streets show many, also come as coarse copies
+for the distance (NAME_lod1.glb, and for the tree NAME_lod2.glb): fewer facets, no bevels,
+slats in one board. The tree's first copy keeps its outline and casts its shadow.
 """
 import math
 import os
@@ -14,44 +18,60 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kit  # noqa: E402
 
 
-def tree(out):
+def tree(out, lod=0):
     kit.clear()
     kit._materials.clear()
     bark = kit.mat("Bark", (0.32, 0.22, 0.14), rough=0.95)
     leaves = kit.mat("Leaves", (0.22, 0.45, 0.2), rough=0.9)
     dark = kit.mat("LeavesDark", (0.16, 0.36, 0.16), rough=0.9)
-    kit.cylinder((0, 1.3, 0), 0.16, 2.6, "y", bark, verts=8)
-    kit.sphere((0, 3.4, 0), 1.5, leaves, segments=10, rings=7)
-    kit.sphere((0.7, 2.9, 0.4), 0.9, dark, segments=8, rings=6)
-    kit.sphere((-0.6, 3.0, -0.5), 1.0, dark, segments=8, rings=6)
+    if lod == 2:  # one crown where the three were
+        kit.cylinder((0, 1.3, 0), 0.16, 2.6, "y", bark, verts=4)
+        kit.sphere((0, 3.3, 0), 1.7, leaves, segments=6, rings=4)
+        kit.box((0, 0.04, 0), (1.2, 0.08, 1.2), kit.mat("Grate", (0.2, 0.2, 0.21)), bevel=0)
+        return kit.export(kit.lod_path(out, "tree", 2), kit.lod_extras(1.0, shadow=False))
+    coarse = lod == 1
+    kit.cylinder((0, 1.3, 0), 0.16, 2.6, "y", bark, verts=6 if coarse else 8)
+    kit.sphere((0, 3.4, 0), 1.5, leaves, segments=7 if coarse else 10, rings=5 if coarse else 7)
+    kit.sphere((0.7, 2.9, 0.4), 0.9, dark, segments=6 if coarse else 8, rings=4 if coarse else 6)
+    kit.sphere((-0.6, 3.0, -0.5), 1.0, dark, segments=6 if coarse else 8,
+               rings=4 if coarse else 6)
     kit.box((0, 0.04, 0), (1.2, 0.08, 1.2), kit.mat("Grate", (0.2, 0.2, 0.21)), bevel=0)
-    kit.export(os.path.join(out, "tree.glb"))
+    # Seven facets round the crown stray 0.15 m from its ten: the same outline for a shadow.
+    kit.export(kit.lod_path(out, "tree", lod), kit.lod_extras(0.15, shadow=True) if lod else None)
 
 
-def bench(out):
+def bench(out, lod=0):
     kit.clear()
     kit._materials.clear()
+    kit.bevels(lod == 0)
     wood = kit.mat("Wood", (0.55, 0.36, 0.2), rough=0.8)
     iron = kit.mat("Iron", (0.14, 0.15, 0.16), rough=0.5, metal=0.7)
-    for i in range(3):
-        kit.box((0, 0.45, -0.15 + i * 0.15), (1.8, 0.05, 0.12), wood, bevel=0.01)
-    for i in range(2):
-        kit.box((0, 0.65 + i * 0.16, -0.28), (1.8, 0.12, 0.04), wood, bevel=0.01)
+    if lod:  # the slats as one seat board and one back board
+        kit.box((0, 0.45, 0), (1.8, 0.05, 0.42), wood)
+        kit.box((0, 0.73, -0.28), (1.8, 0.28, 0.04), wood)
+    else:
+        for i in range(3):
+            kit.box((0, 0.45, -0.15 + i * 0.15), (1.8, 0.05, 0.12), wood, bevel=0.01)
+        for i in range(2):
+            kit.box((0, 0.65 + i * 0.16, -0.28), (1.8, 0.12, 0.04), wood, bevel=0.01)
     for x in (-0.75, 0.75):
         kit.box((x, 0.22, 0), (0.06, 0.44, 0.45), iron, bevel=0)
         kit.box((x, 0.6, -0.28), (0.06, 0.4, 0.05), iron, bevel=0)
-    kit.export(os.path.join(out, "bench.glb"))
+    # The gaps between the slats are 3-4 cm, but lines along the whole bench.
+    kit.export(kit.lod_path(out, "bench", lod), kit.lod_extras(0.08, shadow=True) if lod else None)
 
 
-def bin_(out):
+def bin_(out, lod=0):
     kit.clear()
     kit._materials.clear()
     green = kit.mat("BinGreen", (0.15, 0.35, 0.22), rough=0.5, metal=0.3)
     iron = kit.mat("Iron", (0.14, 0.15, 0.16), rough=0.5, metal=0.7)
-    kit.cylinder((0, 0.5, 0), 0.3, 0.9, "y", green, verts=14)
-    kit.cylinder((0, 0.97, 0), 0.33, 0.06, "y", iron, verts=14)
-    kit.cylinder((0, 0.02, 0), 0.1, 0.04, "y", iron, verts=8)
-    kit.export(os.path.join(out, "bin.glb"))
+    kit.cylinder((0, 0.5, 0), 0.3, 0.9, "y", green, verts=8 if lod else 14)
+    kit.cylinder((0, 0.97, 0), 0.33, 0.06, "y", iron, verts=8 if lod else 14)
+    if not lod:
+        kit.cylinder((0, 0.02, 0), 0.1, 0.04, "y", iron, verts=8)
+    # Eight facets stray 2.3 cm from the round; the foot is 4 cm high.
+    kit.export(kit.lod_path(out, "bin", lod), kit.lod_extras(0.04, shadow=True) if lod else None)
 
 
 def sign(out):
@@ -156,8 +176,10 @@ def garage_hall(out):
 
 
 out = kit.out_dir()
-tree(out)
-bench(out)
-bin_(out)
+for lod in (0, 1, 2):
+    tree(out, lod)
+for lod in (0, 1):
+    bench(out, lod)
+    bin_(out, lod)
 sign(out)
 garage_hall(out)

@@ -32,11 +32,6 @@ double percentile(std::vector<double> sorted, double fraction) {
     return sorted[at];
 }
 
-int median_of(std::vector<int>& values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 // "truckgame-20261223-095524-1.png": when it was taken, and the how-manieth of this run.
 std::string screenshot_name(int number) {
     const std::time_t now = std::time(nullptr);
@@ -73,11 +68,12 @@ void FrameStats::record(double seconds) {
     interval_.push_back(seconds);
 }
 
-void FrameStats::record_draw_calls(int calls, int triangles, int occluded) {
+void FrameStats::record_draw_calls(int calls, int triangles, int shadow_triangles, int occluded) {
     if (skipped_ < kWarmUpFrames) return;
     if (interval_cpu_start_ < 0) interval_cpu_start_ = process_cpu_seconds();
     interval_draw_calls_.push_back(calls);
     interval_triangles_.push_back(triangles);
+    interval_shadow_triangles_.push_back(shadow_triangles);
     interval_occluded_.push_back(occluded);
 }
 
@@ -87,9 +83,14 @@ std::string FrameStats::take_interval() {
         std::vector<int>& calls = interval_draw_calls_;
         std::nth_element(calls.begin(), calls.begin() + calls.size() / 2, calls.end());
         text += "; draw calls " + std::to_string(calls[calls.size() / 2]) + " per frame";
-        text += "; triangles " + std::to_string(median_of(interval_triangles_)) + " per frame";
-        text +=
-            "; hidden by buildings " + std::to_string(median_of(interval_occluded_)) + " per frame";
+        auto median = [](std::vector<int>& v) {
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2),
+                             v.end());
+            return std::to_string(v[v.size() / 2]);
+        };
+        text += "; triangles " + median(interval_triangles_) + " and shadow triangles " +
+                median(interval_shadow_triangles_) + " per frame";
+        text += "; hidden by buildings " + median(interval_occluded_) + " per frame";
         const double cpu = process_cpu_seconds();
         char per_frame[64];
         std::snprintf(per_frame, sizeof per_frame, "; CPU %.2f ms per frame",
@@ -100,6 +101,7 @@ std::string FrameStats::take_interval() {
     interval_.clear();
     interval_draw_calls_.clear();
     interval_triangles_.clear();
+    interval_shadow_triangles_.clear();
     interval_occluded_.clear();
     return text;
 }
@@ -193,7 +195,8 @@ void WindowMode::frame(double real_dt) {
     frontend_->end_frame();
     if (stats_on_) {
         const gl::RenderStats& drawn = frontend_->window().renderer().stats();
-        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.meshes_occluded);
+        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.shadow_triangles,
+                                 drawn.meshes_occluded);
     }
     if (player_screenshot_) report_player_screenshot();
 }

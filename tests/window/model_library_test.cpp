@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data_dir.h"
 
@@ -34,7 +36,11 @@ TEST(ModelLibrary, EveryShippedModelReadsIntoAGroundedMeshWithItsMaterials) {
         EXPECT_GE(model->materials, 1);
         const MeshData& mesh = model->mesh;
         ASSERT_EQ(mesh.indices.size() % 3, 0u);
-        EXPECT_NEAR(mesh.bounds_min.y, 0, 0.15f) << "stands on the ground";
+        // A coarse copy's plain parts may all be above its textured walls.
+        float lowest = mesh.indices.empty() ? 1e9f : mesh.bounds_min.y;
+        for (const TexturedPart& part : model->textured)
+            if (!part.mesh.indices.empty()) lowest = std::min(lowest, part.mesh.bounds_min.y);
+        EXPECT_NEAR(lowest, 0, 0.15f) << "stands on the ground";
         for (std::uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
         for (const Image& image : model->images) {
             EXPECT_FALSE(image.empty());
@@ -76,6 +82,98 @@ TEST(ModelLibrary, ABuildingsFacadesAreTexturedWithWindowsThatLightAtNight) {
                                                                   : 1;
             EXPECT_EQ(windows, expected);
         }
+}
+
+// The full model and its coarse copies, finest first: their triangles over all parts, their
+// ground plan (x and z bounds over all parts) and their lit facades.
+struct Plan {
+    int triangles = 0;
+    Vec3 low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+    int glowing_parts = 0;
+};
+
+Plan plan_of(const LoadedModel& model) {
+    Plan plan;
+    auto add = [&](const MeshData& mesh) {
+        if (mesh.indices.empty()) return;
+        plan.triangles += static_cast<int>(mesh.indices.size() / 3);
+        for (int axis : {0, 2}) {
+            auto pick = [axis](Vec3 v) { return axis == 0 ? v.x : v.z; };
+            float& low = axis == 0 ? plan.low.x : plan.low.z;
+            float& high = axis == 0 ? plan.high.x : plan.high.z;
+            low = std::min(low, pick(mesh.bounds_min));
+            high = std::max(high, pick(mesh.bounds_max));
+        }
+    };
+    add(model.mesh);
+    for (const TexturedPart& part : model.textured) {
+        add(part.mesh);
+        if (part.glow_image >= 0) ++plan.glowing_parts;
+    }
+    return plan;
+}
+
+// Every building and the many-copied street furniture come with coarse copies: each leaves out
+// more detail than the one before (and says so), has fewer triangles, keeps the lit facades
+// and stands on the same ground plan (but for details it leaves out); one copy of each keeps
+// the full outline and casts the model's shadow.
+TEST(ModelLibrary, CoarseCopiesLeaveOutDetailOnTheSameGroundPlan) {
+    std::vector<std::pair<std::string, int>> shipped = {{"tree", 2}, {"bench", 1}, {"bin", 1}};
+    for (const char* kind : {"office", "shops", "flats", "warehouse"})
+        for (const char* footprint : {"22x22", "22x46", "46x46"})
+            shipped.emplace_back(std::string(kind) + "_" + footprint, 2);
+    for (const auto& [name, levels] : shipped) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto full = load_model(models() / (name + ".glb"), &error);
+        ASSERT_TRUE(full) << error;
+        EXPECT_EQ(full->lod_detail, 0) << "the full model leaves nothing out";
+        Plan finer = plan_of(*full);
+        const Plan whole = finer;
+        float detail = 0;
+        int shadows = 0;
+        for (int level = 1; level <= levels + 1; ++level) {
+            SCOPED_TRACE(level);
+            const std::filesystem::path file =
+                models() / (ModelLibrary::lod_name(name, level) + ".glb");
+            auto copy = load_model(file, &error);
+            if (level > levels) {
+                EXPECT_FALSE(copy) << "no more copies than expected";
+                break;
+            }
+            ASSERT_TRUE(copy) << error;
+            EXPECT_GT(copy->lod_detail, detail);
+            detail = copy->lod_detail;
+            shadows += copy->lod_shadow;
+            const Plan plan = plan_of(*copy);
+            EXPECT_LT(plan.triangles, finer.triangles);
+            EXPECT_EQ(plan.glowing_parts, whole.glowing_parts) << "the windows light at night";
+            // What casts the shadow keeps the outline; the others may lose their details.
+            const float kept = copy->lod_shadow ? 0.25f : copy->lod_detail;
+            for (float gap : {plan.low.x - whole.low.x, plan.low.z - whole.low.z,
+                              plan.high.x - whole.high.x, plan.high.z - whole.high.z})
+                EXPECT_NEAR(gap, 0, kept) << "the same ground plan";
+            finer = plan;
+        }
+        EXPECT_EQ(shadows, 1);
+    }
+}
+
+// A copy that says it leaves out no detail, or an absurd one, is not a coarse copy.
+TEST(ModelLibrary, ACoarseCopysDetailMustBeASize) {
+    std::ifstream in(models() / "tree_lod1.glb", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.find("\"lod_detail\":0.15");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 13, 4, "9e99");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tg_lod_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "tree_lod1.glb", std::ios::binary) << bytes;
+    std::string error;
+    EXPECT_FALSE(load_model(dir / "tree_lod1.glb", &error));
+    EXPECT_NE(error.find("tree_lod1.glb"), std::string::npos) << error;
+    EXPECT_NE(error.find("lod_detail"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ModelLibrary, TheGroundsTexturesAreShippedAndSmall) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/window/render_model_adapter.h"
+#include "platform/data_dir.h"
 #include "platform/fx.h"
 #include "platform/render.h"
 #include "platform/world.h"
@@ -169,6 +170,63 @@ TEST_F(RenderModelAdapterTest, LinesLightsAndParticlesComeAcross) {
     spot.set_intensity(0);
     adapter->fill(world, list, 0);
     EXPECT_EQ(list.particles.size(), 1u);
+}
+
+int triangles_of(const std::string& model) {
+    std::string error;
+    auto loaded = load_model(tg::data_dir() / "models" / (model + ".glb"), &error);
+    EXPECT_TRUE(loaded) << error;
+    if (!loaded) return 0;
+    auto count = static_cast<int>(loaded->mesh.indices.size());
+    for (const TexturedPart& part : loaded->textured)
+        count += static_cast<int>(part.mesh.indices.size());
+    return count / 3;
+}
+
+// A shipped model straight ahead of the camera draws its coarse copies the further it stands
+// (in this 320 x 180 view a block of flats switches to its first copy beyond its own size,
+// some 29 m, and to its second beyond 420 m); a model without copies is drawn whole at any
+// distance. The shadow pass draws the copy that keeps the outline, and leaves out a small
+// caster (a bench, a sign) that shows only a few pixels big.
+TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneKeepingTheOutline) {
+    auto draw = [&](const std::string& model, float ahead) {
+        Object& thing = world.create_object("Thing");
+        thing.transform().set_position({0, 0, -8 + ahead});
+        auto& look = thing.add_component<MeshRenderer>();
+        look.set_model(model, {{0, 1, 0}, {2, 2, 2}});
+        look.set_material(red);
+        world.step();
+        DrawList list;
+        adapter->fill(world, list, 0);
+        window->draw(list);
+        RenderStats stats = window->renderer().stats();
+        world.destroy(thing);
+        world.step();
+        return stats;
+    };
+    DrawList list;
+    adapter->fill(world, list, 0);
+    window->draw(list);
+    const RenderStats none = window->renderer().stats();
+    struct Case {
+        const char* model;
+        float ahead;
+        const char* drawn;   // the file whose triangles the view draws
+        const char* shadow;  // the file the shadow pass draws, or none
+    };
+    for (const Case& c :
+         {Case{"flats_22x46", 10, "flats_22x46", "flats_22x46_lod1"},
+          Case{"flats_22x46", 60, "flats_22x46_lod1", "flats_22x46_lod1"},
+          Case{"flats_22x46", 600, "flats_22x46_lod2", nullptr},
+          Case{"shops_22x22", 10, "shops_22x22", "shops_22x22_lod2"},
+          Case{"sign", 60, "sign", nullptr}, Case{"bench", 5, "bench", "bench_lod1"},
+          Case{"bench", 30, "bench_lod1", nullptr}}) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ahead) + " m ahead");
+        const RenderStats stats = draw(c.model, c.ahead);
+        EXPECT_EQ(stats.triangles - none.triangles, triangles_of(c.drawn));
+        EXPECT_EQ(stats.shadow_triangles - none.shadow_triangles,
+                  c.shadow ? triangles_of(c.shadow) : 0);
+    }
 }
 
 TEST(MaterialMapping, SkyAndSurfaceProperties) {

@@ -63,6 +63,13 @@ double extra_number(const tinygltf::Value& extras, const char* key, int index, d
     return item.IsNumber() ? item.GetNumberAsDouble() : fallback;
 }
 
+// A yes-or-no extra, written as true/false or as a number (0: no); absent: no.
+bool extra_flag(const tinygltf::Value& extras, const char* key) {
+    if (!extras.IsObject() || !extras.Has(key)) return false;
+    const tinygltf::Value& v = extras.Get(key);
+    return v.IsBool() ? v.Get<bool>() : extra_number(extras, key, -1, 0) != 0;
+}
+
 Mat4 node_matrix(const tinygltf::Node& node) {
     Mat4 m;
     if (node.matrix.size() == 16) {
@@ -373,6 +380,13 @@ std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::st
         for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes)
             append.node(n, Mat4::identity(), 0, &out.meshes);
     if (!problem.empty()) return fail(problem);
+    if (scene < static_cast<int>(model.scenes.size())) {
+        const tinygltf::Value& extras = model.scenes[static_cast<std::size_t>(scene)].extras;
+        const double detail = extra_number(extras, "lod_detail", -1, 0);
+        if (!(detail >= 0 && detail < 1e3)) return fail("lod_detail is not a size in metres");
+        out.lod_detail = static_cast<float>(detail);
+        out.lod_shadow = extra_flag(extras, "lod_shadow");
+    }
     const bool any_textured =
         std::any_of(out.textured.begin(), out.textured.end(),
                     [](const TexturedPart& p) { return !p.mesh.indices.empty(); });
@@ -404,6 +418,10 @@ const LoadedModel* ModelLibrary::find(const std::string& name, std::string* erro
         it = models_.emplace(name, std::move(loaded)).first;
     }
     return it->second ? &*it->second : nullptr;
+}
+
+std::string ModelLibrary::lod_name(const std::string& name, int level) {
+    return name + "_lod" + std::to_string(level);
 }
 
 std::optional<LoadedModel> ModelLibrary::take(const std::string& name, std::string* error) {

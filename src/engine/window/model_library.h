@@ -35,13 +35,19 @@ struct LoadedModel {
     // The solid core that hides what is behind the model (a node's "occluder" extra, in
     // model space and inside the model's bounds); none: the model hides nothing.
     std::optional<OccluderBox> occluder;
+    // A coarse copy of a model (NAME_lod1.glb, NAME_lod2.glb ...) says, in its scene's extras,
+    // the size in metres of the largest detail it leaves out ("lod_detail"; 0 for a full
+    // model) and whether its outline, and so its shadow, is the full model's ("lod_shadow").
+    float lod_detail = 0;
+    bool lod_shadow = false;
     int meshes = 0;     // glTF meshes drawn by the file's nodes
     int materials = 0;  // materials in the file
     int textures = 0;   // textures in the file
 };
 
 // Reads one .glb. Fails with one message naming the file (missing, not glTF, no triangles, an
-// image that is not a PNG or JPEG or a texture that names no image).
+// image that is not a PNG or JPEG, a texture that names no image, or a "lod_detail" that is
+// not a size).
 std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::string* error);
 
 // The models of a folder, by file name without ".glb", read on first use.
@@ -56,6 +62,9 @@ class ModelLibrary {
     // The same, handed over: for a caller that uploads the mesh and needs no copy of it here.
     // Asked again, the name reads as nothing (and says no error again).
     std::optional<LoadedModel> take(const std::string& name, std::string* error = nullptr);
+
+    // The name of a model's coarse copy: "flats_22x46" and 1 give "flats_22x46_lod1".
+    static std::string lod_name(const std::string& name, int level);
 
   private:
     std::filesystem::path folder_;

@@ -293,19 +293,8 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
         if (!error.empty() && log_) log_->error(error);
         std::optional<ModelMeshes> meshes;
         if (model) {
-            meshes.emplace();
-            if (!model->mesh.indices.empty()) meshes->plain = renderer_.upload_mesh(model->mesh);
-            std::vector<TextureId> textures;
-            for (const Image& image : model->images) textures.push_back(model_texture(image));
-            auto texture = [&](int i) {
-                return i >= 0 ? textures[static_cast<std::size_t>(i)] : 0;
-            };
-            for (const TexturedPart& part : model->textured) {
-                if (part.mesh.indices.empty()) continue;
-                meshes->textured.push_back({renderer_.upload_mesh(part.mesh),
-                                            texture(part.base_image), texture(part.glow_image),
-                                            part.window_cells, part.lit});
-            }
+            meshes = upload_model(*model);
+            add_lods(file, *model, *meshes);
             // One draw of the model carries its core, so that each building is drawn into the
             // occlusion buffer once.
             const MeshId first = meshes->plain              ? meshes->plain
@@ -316,6 +305,77 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
         known = file_meshes_.emplace(file, std::move(meshes)).first;
     }
     return known->second ? &*known->second : nullptr;
+}
+
+RenderModelAdapter::ModelMeshes RenderModelAdapter::upload_model(const LoadedModel& model) {
+    ModelMeshes meshes;
+    if (!model.mesh.indices.empty()) meshes.plain = renderer_.upload_mesh(model.mesh);
+    std::vector<TextureId> textures;
+    for (const Image& image : model.images) textures.push_back(model_texture(image));
+    auto texture = [&](int i) { return i >= 0 ? textures[static_cast<std::size_t>(i)] : 0; };
+    for (const TexturedPart& part : model.textured) {
+        if (part.mesh.indices.empty()) continue;
+        meshes.textured.push_back({renderer_.upload_mesh(part.mesh), texture(part.base_image),
+                                   texture(part.glow_image), part.window_cells, part.lit,
+                                   part.mesh.indices.size()});
+    }
+    return meshes;
+}
+
+namespace {
+
+float bounds_radius(const MeshData& mesh) {
+    return (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
+}
+
+// One of a model's meshes and what it gathers of its coarse copies.
+struct LodChain {
+    MeshId mesh = 0;
+    float radius = 0;
+    std::vector<MeshLod> lods;
+    MeshId shadow = 0;
+
+    void add(MeshId copy, const LoadedModel& from) {
+        lods.push_back({copy, Renderer::lod_switch_pixels(radius, from.lod_detail)});
+        if (from.lod_shadow) shadow = copy;  // the coarsest that keeps the outline
+    }
+};
+
+}  // namespace
+
+void RenderModelAdapter::add_lods(const std::string& file, const LoadedModel& full,
+                                  const ModelMeshes& meshes) {
+    constexpr int kMostLods = 3;
+    LodChain plain{meshes.plain, bounds_radius(full.mesh), {}, 0};
+    std::vector<LodChain> parts;
+    std::size_t next = 0;
+    for (const TexturedPart& part : full.textured)
+        if (!part.mesh.indices.empty())
+            parts.push_back({meshes.textured[next++].mesh, bounds_radius(part.mesh), {}, 0});
+    for (int level = 1; level <= kMostLods; ++level) {
+        const std::string name = ModelLibrary::lod_name(file, level);
+        std::string error;
+        std::optional<LoadedModel> copy = models_.take(name, &error);
+        if (!error.empty() && log_) log_->error(error);
+        if (!copy) break;  // no coarser copy: the finer ones (or the model itself) are drawn
+        if (!(copy->lod_detail > 0)) {
+            if (log_) log_->error("model " + name + ": a coarse copy without its lod_detail");
+            break;
+        }
+        const ModelMeshes uploaded = upload_model(*copy);
+        if (plain.mesh && uploaded.plain) plain.add(uploaded.plain, *copy);
+        // A textured part's copy is the one with the same textures; the same triangles are
+        // the same walls, drawn from the model's own mesh.
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const TexturedMesh& mine = meshes.textured[i];
+            for (const TexturedMesh& theirs : uploaded.textured)
+                if (theirs.base == mine.base && theirs.glow == mine.glow &&
+                    theirs.index_count != mine.index_count)
+                    parts[i].add(theirs.mesh, *copy);
+        }
+    }
+    renderer_.set_lods(plain.mesh, plain.lods, plain.shadow);
+    for (const LodChain& part : parts) renderer_.set_lods(part.mesh, part.lods, part.shadow);
 }
 
 TextureId RenderModelAdapter::model_texture(const Image& image) {

@@ -81,6 +81,7 @@ class RenderModelAdapter {
         TextureId base = 0, glow = 0;
         Vec2 window_cells{};
         float lit = 1;
+        std::size_t index_count = 0;
     };
     struct ModelMeshes {
         MeshId plain = 0;  // 0: every material is textured
@@ -90,9 +91,13 @@ class RenderModelAdapter {
     // first kind: "truck" is truck0.glb), else the shape built in code for the name without
     // its number; nothing when there is neither.
     const ModelMeshes* model_mesh(const std::string& name);
-    // The meshes of data/models/FILE.glb and its textures, uploaded once; nothing when there
-    // is no such file.
+    // The meshes of data/models/FILE.glb and its textures, uploaded once, with its coarse
+    // copies (FILE_lod1.glb ...) when it has them; nothing when there is no such file.
     const ModelMeshes* file_mesh(const std::string& file);
+    // Uploads a model's meshes and textures.
+    ModelMeshes upload_model(const LoadedModel& model);
+    // Reads FILE's coarse copies and gives each of the model's meshes the copies of it.
+    void add_lods(const std::string& file, const LoadedModel& full, const ModelMeshes& meshes);
     // A model's image on the GPU, shared by every model file that embeds the same picture.
     TextureId model_texture(const Image& image);
     // One draw per textured material of a model, with the renderer's material's emission

@@ -46,7 +46,7 @@ std::optional<MeshData> coarse_primitive(MeshKind kind) {
     return b.take();
 }
 
-// Below this radius on screen a mesh is drawn from its coarse copy, when it has one.
+// Below this radius on screen a built-in round primitive is drawn from its coarse copy.
 constexpr float kCoarseBelowPixels = 12;
 // A software rasteriser starts on what it is given only once it is handed over: handing the
 // window's view over every so many draws lets it shade those while the rest are still sent.
@@ -137,10 +137,35 @@ MeshId Renderer::mesh(MeshKind kind) {
     MeshId id = upload_mesh(build_mesh(kind));
     if (std::optional<MeshData> coarse = coarse_primitive(kind)) {
         const MeshId coarse_id = upload_mesh(*coarse);
-        meshes_[id - 1].coarse = coarse_id;
+        set_lods(id, {{coarse_id, kCoarseBelowPixels}});
     }
     builtin_meshes_.emplace(kind, id);
     return id;
+}
+
+void Renderer::set_lods(MeshId mesh, std::vector<MeshLod> lods, MeshId shadow) {
+    auto names_a_mesh = [this](MeshId id) { return id != 0 && id <= meshes_.size(); };
+    if (!names_a_mesh(mesh)) return;
+    std::erase_if(lods, [&](const MeshLod& lod) { return !names_a_mesh(lod.mesh); });
+    // The coarsest copy is drawn below the smallest size: it goes last.
+    std::sort(lods.begin(), lods.end(),
+              [](const MeshLod& a, const MeshLod& b) { return a.below_pixels > b.below_pixels; });
+    GpuMesh& m = meshes_[mesh - 1];
+    m.lods = std::move(lods);
+    m.shadow = names_a_mesh(shadow) ? shadow : 0;
+}
+
+MeshId Renderer::lod_for(MeshId mesh, const std::vector<MeshLod>& lods, float radius_pixels) {
+    for (auto lod = lods.rbegin(); lod != lods.rend(); ++lod)
+        if (radius_pixels < lod->below_pixels) return lod->mesh;
+    return mesh;
+}
+
+float Renderer::lod_switch_pixels(float mesh_radius, float detail_metres) {
+    // Seen with a radius of R pixels, a detail of d metres on a mesh of radius r shows
+    // R * d / r pixels across.
+    if (!(detail_metres > 0) || !(mesh_radius > 0)) return 0;
+    return kLodDetailPixels * mesh_radius / detail_metres;
 }
 
 MeshId Renderer::upload_mesh(const MeshData& data) {
@@ -444,7 +469,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
                 break;
             }
         const int next = last_shadow_ == 0 ? 1 : 0;
-        if (shadow_pass(list, *main_camera, shadow_maps_[static_cast<std::size_t>(next)]))
+        if (shadow_pass(list, *main_camera, height, shadow_maps_[static_cast<std::size_t>(next)]))
             fresh_shadow_ = next;
     }
     if (std::any_of(order.begin(), order.end(),
@@ -481,7 +506,8 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
     return rows;
 }
 
-bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map) {
+bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int window_height,
+                           ShadowMap& map) {
     const float radius = 45;
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return false;  // a light without a direction casts none
@@ -508,13 +534,26 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     gl_.Clear(GL_DEPTH_BUFFER_BIT);
     gl_.Enable(GL_DEPTH_TEST);
     gl_.DepthFunc(GL_LESS);
-    gl_.Disable(GL_CULL_FACE);
+    // Only the faces turned to the light: a closed mesh's far side adds nothing to its shadow,
+    // and filling it doubled the pass's cost. The light's view has the cameras' handedness.
+    gl_.Enable(GL_CULL_FACE);
+    gl_.CullFace(GL_BACK);
+    gl_.FrontFace(GL_CW);
     gl_.Disable(GL_BLEND);
     gl_.Enable(GL_POLYGON_OFFSET_FILL);
     gl_.PolygonOffset(1.5f, 3.0f);
     depth_.use();
     gl_.UniformMatrix4fv(depth_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
-    draw_shadow_casters(list, frustum_planes(view_proj));
+    CameraPass viewer;
+    viewer.position = main_camera.position;
+    viewer.orthographic = main_camera.orthographic;
+    const float half_height =
+        static_cast<float>(window_height) * std::clamp(main_camera.viewport.h, 0.0f, 1.0f) * 0.5f;
+    viewer.pixels_per_metre =
+        main_camera.orthographic
+            ? half_height / std::max(main_camera.orthographic_size, 1e-6f)
+            : half_height / std::tan(main_camera.field_of_view * std::numbers::pi_v<float> / 360);
+    draw_shadow_casters(list, frustum_planes(view_proj), viewer);
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -523,31 +562,35 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
 // The casters in the light's view, one instanced draw for each mesh: depth needs no order and
 // no material, only where each copy stands.
 void Renderer::draw_shadow_casters(const DrawList& list,
-                                   const std::array<FrustumPlane, 6>& light_planes) {
+                                   const std::array<FrustumPlane, 6>& light_planes,
+                                   const CameraPass& viewer) {
     shadow_casters_.clear();
     for (const MeshDraw& draw : list.meshes) {
         if (!draw.cast_shadows || draw.material.color.a < 1 || draw.mesh == 0 ||
             draw.mesh > meshes_.size())
             continue;
-        if (!visible(meshes_[draw.mesh - 1], draw.world, light_planes)) continue;
-        shadow_casters_.push_back(&draw);
+        const GpuMesh& full = meshes_[draw.mesh - 1];
+        const Sphere bounds = world_bounds(full, draw.world);
+        if (!sphere_visible(bounds.centre, bounds.radius, light_planes)) continue;
+        if (radius_on_screen(bounds, viewer) < kSmallestShadowRadiusPixels) continue;
+        shadow_casters_.push_back({full.shadow ? full.shadow : draw.mesh, &draw});
     }
     if (shadow_casters_.empty()) return;
     std::stable_sort(shadow_casters_.begin(), shadow_casters_.end(),
-                     [](const MeshDraw* a, const MeshDraw* b) { return a->mesh < b->mesh; });
+                     [](const ShadowCaster& a, const ShadowCaster& b) { return a.mesh < b.mesh; });
     instance_matrices_.clear();
-    for (const MeshDraw* draw : shadow_casters_)
-        instance_matrices_.insert(instance_matrices_.end(), draw->world.data(),
-                                  draw->world.data() + 16);
+    for (const ShadowCaster& caster : shadow_casters_)
+        instance_matrices_.insert(instance_matrices_.end(), caster.draw->world.data(),
+                                  caster.draw->world.data() + 16);
     upload_dynamic(instance_buffer_, instance_matrices_.data(),
                    instance_matrices_.size() * sizeof(float));
     // The depth program's a_model, four columns; the other programs read nothing there.
     constexpr GLuint kModelAttribute = 4;
     constexpr auto kMatrixBytes = static_cast<GLsizei>(16 * sizeof(float));
     for (std::size_t first = 0; first < shadow_casters_.size();) {
-        const MeshId mesh = shadow_casters_[first]->mesh;
+        const MeshId mesh = shadow_casters_[first].mesh;
         std::size_t end = first;
-        while (end < shadow_casters_.size() && shadow_casters_[end]->mesh == mesh) ++end;
+        while (end < shadow_casters_.size() && shadow_casters_[end].mesh == mesh) ++end;
         const GpuMesh& m = meshes_[mesh - 1];
         gl_.BindVertexArray(m.vao);
         gl_.BindBuffer(GL_ARRAY_BUFFER, instance_buffer_.vbo);
@@ -561,6 +604,7 @@ void Renderer::draw_shadow_casters(const DrawList& list,
         gl_.DrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(end - first));
         ++stats_.draw_calls;
+        stats_.shadow_triangles += m.index_count / 3 * static_cast<int>(end - first);
         first = end;
     }
     gl_.BindVertexArray(0);
@@ -757,12 +801,6 @@ float Renderer::radius_on_screen(const Sphere& bounds, const CameraPass& pass) {
     return distance > bounds.radius ? radius / distance : std::numeric_limits<float>::infinity();
 }
 
-bool Renderer::visible(const GpuMesh& mesh, const Mat4& world,
-                       const std::array<FrustumPlane, 6>& planes) const {
-    const Sphere bounds = world_bounds(mesh, world);
-    return sphere_visible(bounds.centre, bounds.radius, planes);
-}
-
 bool Renderer::sphere_visible(Vec3 centre, float radius,
                               const std::array<FrustumPlane, 6>& planes) {
     for (const FrustumPlane& p : planes) {
@@ -849,7 +887,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
             continue;
         }
         if (occluded(*mesh, draw.world)) continue;
-        if (mesh->coarse && on_screen < kCoarseBelowPixels) mesh = &meshes_[mesh->coarse - 1];
+        mesh = &meshes_[lod_for(draw.mesh, mesh->lods, on_screen) - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
         draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});
     }

@@ -21,9 +21,17 @@ namespace tg::gl {
 
 struct RenderStats {
     int draw_calls = 0;
-    int triangles = 0;
+    int triangles = 0;         // the cameras' views
+    int shadow_triangles = 0;  // the shadow pass
     int meshes_culled = 0;
     int meshes_occluded = 0;  // hidden behind buildings (also counted as culled)
+};
+
+// A coarser copy of a mesh, drawn in its place while the mesh shows on screen with a radius
+// under `below_pixels`.
+struct MeshLod {
+    MeshId mesh = 0;
+    float below_pixels = 0;
 };
 
 class Renderer {
@@ -43,6 +51,20 @@ class Renderer {
     void set_occluder(MeshId id, const OccluderBox& box);
     // On by default; off draws everything the buildings hide (for comparisons).
     void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
+    // Gives a mesh its coarser copies (in any order) and the copy the shadow pass draws in its
+    // place (0: the mesh itself). Ids that name no mesh are left out.
+    void set_lods(MeshId mesh, std::vector<MeshLod> lods, MeshId shadow = 0);
+    // Of a mesh and its copies (coarsest last, as set_lods keeps them), the one drawn when the
+    // mesh shows with this radius on screen.
+    static MeshId lod_for(MeshId mesh, const std::vector<MeshLod>& lods, float radius_pixels);
+    // When a copy that leaves out details of `detail_metres` is drawn for a mesh whose bounds
+    // have this radius: once those details would show under kLodDetailPixels. The switch
+    // happens at the same distance for every part of a model, whatever its size.
+    static constexpr float kLodDetailPixels = 1.5f;
+    static float lod_switch_pixels(float mesh_radius, float detail_metres);
+    // Casters whose bounds show under this radius in the window's view leave no shadow: a
+    // bench's or a bin's beyond some 30-60 m.
+    static constexpr float kSmallestShadowRadiusPixels = 10;
 
     // Textures: RGBA rows from the top. Repeat wraps (tiled ground), else clamps (sprites).
     // Mipmaps made at once, never, or the first time the UI draws the texture well below its
@@ -79,7 +101,8 @@ class Renderer {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei index_count = 0;
         Vec3 bounds_min, bounds_max;
-        MeshId coarse = 0;  // drawn instead when the mesh shows small
+        std::vector<MeshLod> lods;  // drawn instead when the mesh shows small, coarsest last
+        MeshId shadow = 0;          // what the shadow pass draws instead (0: the mesh)
         std::optional<OccluderBox> occluder;
     };
     struct GpuTexture {
@@ -134,7 +157,8 @@ class Renderer {
     };
     void make_shadow_maps();
     // Whether the map was drawn (a light without a direction casts no shadows).
-    bool shadow_pass(const DrawList& list, const CameraView& main_camera, ShadowMap& map);
+    bool shadow_pass(const DrawList& list, const CameraView& main_camera, int window_height,
+                     ShadowMap& map);
     void sample_shadows_from(int map);  // -1: none
     // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
     // the 3D views leave them undrawn.
@@ -203,9 +227,9 @@ class Renderer {
         float d;
     };
     static std::array<FrustumPlane, 6> frustum_planes(const Mat4& view_proj);
-    void draw_shadow_casters(const DrawList& list, const std::array<FrustumPlane, 6>& light_planes);
-    bool visible(const GpuMesh& mesh, const Mat4& world,
-                 const std::array<FrustumPlane, 6>& planes) const;
+    // `viewer` is the window's camera: small casters far from it are left out.
+    void draw_shadow_casters(const DrawList& list, const std::array<FrustumPlane, 6>& light_planes,
+                             const CameraPass& viewer);
     static bool sphere_visible(Vec3 centre, float radius,
                                const std::array<FrustumPlane, 6>& planes);
     GLuint gl_texture(TextureId id) const;
@@ -234,7 +258,11 @@ class Renderer {
     GLuint empty_vao_ = 0;
     DynamicBuffer world_buffer_, ui_buffer_;
     DynamicBuffer instance_buffer_;  // per-copy model matrices (no vertex array of its own)
-    std::vector<const MeshDraw*> shadow_casters_;
+    struct ShadowCaster {
+        MeshId mesh;  // the copy drawn for the shadow
+        const MeshDraw* draw;
+    };
+    std::vector<ShadowCaster> shadow_casters_;
     std::vector<float> instance_matrices_;
     std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
