@@ -321,8 +321,9 @@ def shops(w, d, out, lod=0):
             px, py = cx + rx * s + nx * 0.1, cy + ry * s + ny * 0.1
             kit.box((px, 1.8, -py), (0.4 if rx else 0.3, 3.6, 0.3 if rx else 0.4), m["trim"],
                     bevel=0)
-    # A cornice under the roof and a ledge over the shops, in the building's colour.
-    kit.box((0, height - 0.2, 0), (w + 0.5, 0.4, d + 0.5), m["trim"], bevel=0.05)
+    # A cornice under the roof and a ledge over the shops, in the building's colour. The
+    # cornice's top stays under the roof, or the two would flicker through each other.
+    kit.box((0, height - 0.25, 0), (w + 0.5, 0.4, d + 0.5), m["trim"], bevel=0.05)
     kit.box((0, ground + 0.05, 0), (w + 0.3, 0.2, d + 0.3), m["trim"], bevel=0.03)
     parapet(w, d, height, 0.8, 0.3, m["trim"])
     tank = kit.mat("TankWood", (0.45, 0.32, 0.22), rough=0.9)

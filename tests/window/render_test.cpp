@@ -226,6 +226,40 @@ TEST(Render, ANormalMapBendsTheLightTheWayItsReliefFaces) {
     }
 }
 
+// Copies of a small mesh with one look go in one draw; a copy of another colour has its own.
+// Each copy stands, turns and stretches as its own matrix says: the picture is the one drawn
+// copy by copy (the copies told apart by a texture offset that nothing samples).
+TEST(Render, CopiesOfOneLookAreDrawnTogetherAsEachWouldBeAlone) {
+    TG_REQUIRE_WINDOW(window);
+    auto street = [&](bool tell_apart) {
+        DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+        list.meshes.pop_back();
+        for (int i = 0; i < 6; ++i) {
+            MeshDraw post;
+            post.mesh = window->renderer().mesh(MeshKind::box);
+            const float x = -3.0f + static_cast<float>(i) * 1.2f;
+            post.world = Mat4::trs({x, 0.6f, static_cast<float>(i % 2)},
+                                   Quat::euler(0, 20.0f * static_cast<float>(i), 0),
+                                   {0.5f, 1.2f + 0.2f * static_cast<float>(i), 0.5f});
+            post.material.color = i == 3 ? Color{0.1f, 0.2f, 0.9f, 1} : Color{0.9f, 0.6f, 0.1f, 1};
+            if (tell_apart) post.material.texture_offset = {static_cast<float>(i), 0};
+            list.meshes.push_back(post);
+        }
+        window->draw(list);
+        return std::pair{window->capture(), window->renderer().stats().draw_calls};
+    };
+    street(false);  // the sky is baked on the first frame only
+    const auto [together, together_draws] = street(false);
+    keep_picture(*window, "copies_together");
+    const auto [alone, alone_draws] = street(true);
+    EXPECT_EQ(together_draws, alone_draws - 4) << "five copies in one draw";
+    ASSERT_EQ(together.rgba.size(), alone.rgba.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < together.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(int{together.rgba[i]} - int{alone.rgba[i]}));
+    EXPECT_LE(worst, 2) << "the copies drawn together look as they do one by one";
+}
+
 TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = dark_plane_from_above(window->renderer(), {0, 0, 0});

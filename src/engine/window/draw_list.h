@@ -42,6 +42,8 @@ struct SurfaceMaterial {
     TextureId normal_texture = 0;
     Color reflection = Color::black();  // how much of the sky glossy paint reflects
     bool unlit = false;                 // colour and texture only, no light or shadow
+
+    constexpr bool operator==(const SurfaceMaterial&) const = default;
 };
 
 struct MeshDraw {

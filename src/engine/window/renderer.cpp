@@ -1,6 +1,7 @@
 #include "engine/window/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -55,6 +56,8 @@ constexpr int kDrawsPerHandOver = 64;
 constexpr float kSmallestDrawnRadiusPixels = 1;
 // Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
 constexpr int kMostOccluders = 32;
+// Copies of meshes up to this radius (metres) are drawn together (see draw_meshes).
+constexpr float kLargestCopyRadius = 6;
 
 }  // namespace
 
@@ -907,25 +910,58 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
     gl_.ActiveTexture(GL_TEXTURE0);
+    // Small meshes shown many times with one look (trees, lamp posts, benches, bins) are drawn
+    // in one draw for all their copies. Each is drawn at its nearest copy's turn: the others
+    // then go a little out of the near-to-far order, which costs little for small meshes.
+    copy_keys_.clear();
+    copy_runs_.assign(draws.size(), {0, 0});
+    drawn_.assign(draws.size(), 0);
+    for (std::uint32_t i = 0; !transparent && i < draws.size(); ++i) {
+        const Queued& q = draws[i];
+        const SurfaceMaterial& mat = q.draw->material;
+        if (q.bounds.radius > kLargestCopyRadius) continue;
+        const unsigned features = lit_features(mat, !mat.unlit && lights_reaching(q.bounds) > 0);
+        // Lamps reaching a copy and its own lit windows are uniforms of a single draw.
+        if (features & (kLitLocalLights | kLitGlow)) continue;
+        copy_keys_.push_back({look_hash(q.mesh, features, mat), i});
+    }
+    group_copies(copy_keys_, copy_runs_);
+
     unsigned current = kLitVariantCount;
     LitVariant* program = nullptr;
-    for (const Queued& queued : draws) {
+    auto use_variant = [&](unsigned features) {
+        if (features == current) return;
+        current = features;
+        program = lit_program(features, nullptr);
+        if (program) start_lit_pass(*program, list.environment, pass);
+    };
+    for (std::uint32_t i = 0; i < draws.size(); ++i) {
+        if (drawn_[i]) continue;
+        const Queued& queued = draws[i];
         const GpuMesh& m = *queued.mesh;
         const MeshDraw* draw = queued.draw;
         const SurfaceMaterial& mat = draw->material;
-        const Sphere& bounds = queued.bounds;
-        const std::size_t lights = mat.unlit ? 0 : lights_reaching(bounds);
-        const unsigned features = lit_features(mat, lights > 0);
-        if (features != current) {
-            current = features;
-            program = lit_program(features, nullptr);
-            if (program) start_lit_pass(*program, list.environment, pass);
+        const auto [run_begin, run_end] = copy_runs_[i];
+        copy_worlds_.clear();
+        for (std::uint32_t k = run_begin; k < run_end; ++k) {
+            const Queued& copy = draws[copy_keys_[k].draw];
+            if (copy.mesh != queued.mesh || !(copy.draw->material == mat))
+                continue;  // a hash alike
+            copy_worlds_.push_back(&copy.draw->world);
+            drawn_[copy_keys_[k].draw] = 1;
         }
+        const bool copies = copy_worlds_.size() > 1;
+        const std::size_t lights = copies || mat.unlit ? 0 : lights_reaching(queued.bounds);
+        const unsigned features =
+            lit_features(mat, lights > 0) | (copies ? unsigned{kLitInstanced} : 0u);
+        use_variant(features);
         if (!program) continue;
         ShaderProgram& lit = program->program;
-        gl_.UniformMatrix4fv(lit.uniform("u_model"), 1, GL_FALSE, draw->world.data());
-        gl_.UniformMatrix3fv(lit.uniform("u_normal_matrix"), 1, GL_FALSE,
-                             draw->world.normal_matrix().data());
+        if (!copies) {
+            gl_.UniformMatrix4fv(lit.uniform("u_model"), 1, GL_FALSE, draw->world.data());
+            gl_.UniformMatrix3fv(lit.uniform("u_normal_matrix"), 1, GL_FALSE,
+                                 draw->world.normal_matrix().data());
+        }
         gl_.Uniform4f(lit.uniform("u_color"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         set_vec3(gl_, lit.uniform("u_emission"), rgb(mat.emission));
         set_vec3(gl_, lit.uniform("u_reflection"), rgb(mat.reflection));
@@ -939,10 +975,14 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         }
         if (features & kLitLocalLights) set_local_lights(lit, lights);
         gl_.BindTexture(GL_TEXTURE_2D, gl_texture(mat.main_texture));
-        gl_.BindVertexArray(m.vao);
-        gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
+        if (copies) {
+            draw_copies(m, copy_worlds_);
+        } else {
+            gl_.BindVertexArray(m.vao);
+            gl_.DrawElements(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr);
+            stats_.triangles += m.index_count / 3;
+        }
         ++stats_.draw_calls;
-        stats_.triangles += m.index_count / 3;
         if (camera.target == 0 && ++draws_since_hand_over_ >= kDrawsPerHandOver) {
             gl_.Flush();
             draws_since_hand_over_ = 0;
@@ -952,6 +992,70 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.Disable(GL_BLEND);
         gl_.DepthMask(GL_TRUE);
     }
+}
+
+std::uint64_t Renderer::look_hash(const void* mesh, unsigned features, const SurfaceMaterial& mat) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mix_float = [&mix](float f) { mix(std::bit_cast<std::uint32_t>(f)); };
+    mix(reinterpret_cast<std::uintptr_t>(mesh));
+    mix(features);
+    for (const Color& c : {mat.color, mat.emission, mat.reflection}) {
+        mix_float(c.r);
+        mix_float(c.g);
+        mix_float(c.b);
+        mix_float(c.a);
+    }
+    for (float f : {mat.texture_offset.x, mat.texture_offset.y, mat.texture_scale.x,
+                    mat.texture_scale.y, mat.window_cells.x, mat.window_cells.y, mat.lit_windows})
+        mix_float(f);
+    for (TextureId t : {mat.main_texture, mat.glow_texture, mat.normal_texture}) mix(t);
+    mix(mat.unlit ? 1 : 0);
+    return h;
+}
+
+void Renderer::group_copies(std::vector<CopyKey>& keys,
+                            std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
+    std::sort(keys.begin(), keys.end(), [](const CopyKey& a, const CopyKey& b) {
+        return a.look != b.look ? a.look < b.look : a.draw < b.draw;
+    });
+    for (std::size_t begin = 0; begin < keys.size();) {
+        std::size_t end = begin + 1;
+        while (end < keys.size() && keys[end].look == keys[begin].look) ++end;
+        if (end - begin > 1)
+            runs[keys[begin].draw] = {static_cast<std::uint32_t>(begin),
+                                      static_cast<std::uint32_t>(end)};
+        begin = end;
+    }
+}
+
+void Renderer::draw_copies(const GpuMesh& mesh, const std::vector<const Mat4*>& worlds) {
+    // Each copy: its world matrix (four columns) and its normal matrix (three).
+    constexpr std::size_t kFloatsPerCopy = 16 + 9;
+    instance_matrices_.clear();
+    for (const Mat4* world : worlds) {
+        instance_matrices_.insert(instance_matrices_.end(), world->data(), world->data() + 16);
+        const std::array<float, 9> normal = world->normal_matrix();
+        instance_matrices_.insert(instance_matrices_.end(), normal.begin(), normal.end());
+    }
+    upload_dynamic(instance_buffer_, instance_matrices_.data(),
+                   instance_matrices_.size() * sizeof(float));
+    gl_.BindVertexArray(mesh.vao);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, instance_buffer_.vbo);
+    // The lit program's a_model and a_normal_matrix; the other programs read nothing there.
+    constexpr GLuint kModelAttribute = 4, kNormalMatrixAttribute = 8;
+    constexpr auto kStride = static_cast<GLsizei>(kFloatsPerCopy * sizeof(float));
+    auto column = [&](GLuint attribute, GLint size, std::size_t first_float) {
+        gl_.EnableVertexAttribArray(attribute);
+        gl_.VertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, kStride,
+                                reinterpret_cast<const void*>(first_float * sizeof(float)));
+        gl_.VertexAttribDivisor(attribute, 1);
+    };
+    for (GLuint c = 0; c < 4; ++c) column(kModelAttribute + c, 4, c * 4);
+    for (GLuint c = 0; c < 3; ++c) column(kNormalMatrixAttribute + c, 3, 16 + c * 3);
+    gl_.DrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(worlds.size()));
+    stats_.triangles += mesh.index_count / 3 * static_cast<int>(worlds.size());
 }
 
 Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* error) {

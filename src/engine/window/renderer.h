@@ -186,6 +186,19 @@ class Renderer {
     bool occluded(const GpuMesh& mesh, const Mat4& world);
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
+    // Copies of one small mesh with one look, drawn together in one instanced draw. A copy's
+    // look is its mesh, its program variant and its material; `look` hashes them.
+    struct CopyKey {
+        std::uint64_t look;
+        std::uint32_t draw;  // index in the pass's near-to-far order
+    };
+    static std::uint64_t look_hash(const void* mesh, unsigned features, const SurfaceMaterial& mat);
+    // Sorts the keys into runs of one look, nearest copy first, and marks in `runs` each
+    // run's first (nearest) draw with the run's range in `keys`; the others stay {0, 0}.
+    static void group_copies(std::vector<CopyKey>& keys,
+                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
+    // Draws copies of one mesh, placed by their world matrices, with an instanced program.
+    void draw_copies(const GpuMesh& mesh, const std::vector<const Mat4*>& worlds);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
     void bake_sky(const SkyParams& sky);
     // A variant of the lit program, and the camera pass its pass uniforms were set for.
@@ -195,7 +208,7 @@ class Renderer {
     };
     static constexpr unsigned kLitAllLit = kLitTextured | kLitShadows | kLitLocalLights |
                                            kLitReflection | kLitGlow | kLitGlowMap | kLitWindows |
-                                           kLitNormalMap;
+                                           kLitNormalMap | kLitInstanced;
     static constexpr unsigned kLitAllUnlit =
         kLitUnlit | kLitTextured | kLitGlow | kLitGlowMap | kLitWindows;
     // The variant of these features, built on first use; null when it does not compile.
@@ -263,6 +276,10 @@ class Renderer {
         const MeshDraw* draw;
     };
     std::vector<ShadowCaster> shadow_casters_;
+    std::vector<CopyKey> copy_keys_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> copy_runs_;
+    std::vector<char> drawn_;
+    std::vector<const Mat4*> copy_worlds_;
     std::vector<float> instance_matrices_;
     std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap

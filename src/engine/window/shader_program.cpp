@@ -97,6 +97,7 @@ std::string lit_defines(unsigned features) {
         {kLitWindows, "TG_WINDOWS"},
         {kLitUnlit, "TG_UNLIT"},
         {kLitNormalMap, "TG_NORMAL_MAP"},
+        {kLitInstanced, "TG_INSTANCED"},
     };
     std::string defines;
     for (const auto& [feature, name] : kNames)
@@ -111,9 +112,16 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+#ifdef TG_INSTANCED
+layout(location = 4) in mat4 a_model;  // four columns, one copy after another
+layout(location = 8) in mat3 a_normal_matrix;
+#define u_model a_model
+#define u_normal_matrix a_normal_matrix
+#else
 uniform mat4 u_model;
-uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
+#endif
+uniform mat4 u_view_proj;
 uniform mat4 u_shadow_matrix;
 uniform vec4 u_uv_transform;
 out vec3 v_world;

@@ -45,8 +45,9 @@ enum LitFeature : unsigned {
     kLitWindows = 1u << 6,      // the glow map's windows, each lit or dark by chance
     kLitUnlit = 1u << 7,        // colour and texture only: no light, shadow or reflection
     kLitNormalMap = 1u << 8,    // the texture's relief bends the light (a lit, textured draw)
+    kLitInstanced = 1u << 9,    // copies of one mesh in one draw, each placed by its own matrices
 };
-constexpr unsigned kLitVariantCount = 1u << 9;
+constexpr unsigned kLitVariantCount = 1u << 10;
 // The "#define" lines of a variant.
 std::string lit_defines(unsigned features);
 
