@@ -11,7 +11,8 @@
 #   cmake --preset default && cmake --build --preset default --target truckgame
 #   [LP_NUM_THREADS=N] [WEATHER=W] bench/windowed_frame.sh [GAME (build/default/truckgame)] [RUNS (5)]
 # WEATHER picks the level's weather (0 day, the default; 1 night, 2 rain, 3 snow); GRAPHICS a
-# graphics level (Low, Medium or High; unset: the player has chosen none).
+# graphics level (Low, Medium or High; unset: the player has chosen none). OCCLUSION=off draws
+# what the buildings hide too, to compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=$(realpath "${1:-build/default/truckgame}")
@@ -19,6 +20,7 @@ runs=${2:-5}
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian: apt-get install xvfb)"; exit 1; }
 setting=(--memory-mb 6144 --pref "SelectedWeather=${WEATHER:-0}")
 [ -z "${GRAPHICS:-}" ] || setting+=(--pref "Graphics=text:$GRAPHICS")
+[ "${OCCLUSION:-on}" != off ] || setting+=(--no-occlusion)
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 work=$(mktemp -d)
@@ -43,6 +45,7 @@ started=$("$game" --headless "${setting[@]}" --data-dir "$work/start" --scene 2 
 [ -n "$started" ] || { echo "the start script did not reach the engine start"; exit 1; }
 
 frame_ms=() p90_ms=() max_ms=() memory_mb=() draw_calls=() cpu_ms=() triangles=() shadow_triangles=()
+hidden=()
 for ((i = 1; i <= runs; ++i)); do
   out=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$game" --window --unpaced \
     --stats "${setting[@]}" --data-dir "$work/data$i" --scene 2 --script "$work/drive.script" 2>&1)
@@ -57,6 +60,7 @@ for ((i = 1; i <= runs; ++i)); do
   draw_calls+=("$(sed -nE 's/.*draw calls ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
   triangles+=("$(sed -nE 's/.*; triangles ([0-9]+) and.*/\1/p' <<<"$intervals" | median)")
   shadow_triangles+=("$(sed -nE 's/.*shadow triangles ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
+  hidden+=("$(sed -nE 's/.*hidden by buildings ([0-9]+) per frame.*/\1/p' <<<"$intervals" | median)")
   cpu_ms+=("$(sed -nE 's/.*CPU ([0-9.]+) ms per frame.*/\1/p' <<<"$intervals" | median)")
   echo "run $i: $(wc -l <<<"$intervals") intervals from frame $started: median ${frame_ms[-1]} ms," \
     "90th percentile ${p90_ms[-1]} ms, max ${max_ms[-1]} ms, peak memory ${memory_mb[-1]} MB," \
@@ -71,4 +75,6 @@ echo "draw calls per frame (median of $runs runs): $(printf '%s\n' "${draw_calls
 [ -z "${triangles[0]:-}" ] ||
   echo "triangles per frame (median of $runs runs): $(printf '%s\n' "${triangles[@]}" | median)" \
     "in the views, $(printf '%s\n' "${shadow_triangles[@]}" | median) in the shadow pass"
+[ -z "${hidden[0]:-}" ] ||
+  echo "meshes hidden by buildings per frame (median of $runs runs): $(printf '%s\n' "${hidden[@]}" | median)"
 echo "CPU time per frame, all threads (median of $runs runs): $(printf '%s\n' "${cpu_ms[@]}" | median) ms"

@@ -140,6 +140,10 @@ def walls(shell, w, d, y0, y1, material, tile_w, tile_h, inset=0.0):
 
 def roof_cap(shell, w, d, y, material):
     hx, hy = w / 2, d / 2
+    # The solid core the game hides what is behind with: the walls' box from the ground to the
+    # roof, a little inside every facade (the shop fronts are set back 0.15 m), in glTF axes.
+    core = (hx - 0.25, hy - 0.25)
+    shell.obj["occluder"] = [-core[0], 0.0, -core[1], core[0], y, core[1]]
     shell.quad([(-hx, -hy, y), (hx, -hy, y), (hx, hy, y), (-hx, hy, y)],
                [(0, 0), (w / 4, 0), (w / 4, d / 4), (0, d / 4)], material)
 
@@ -278,7 +282,8 @@ def shops(w, d, out, lod=0):
     upper = textured("BrickWall", img, glow, (2, 2), lit=0.5)
     front = textured("ShopFront", shop_img, shop_glow, (1, 1), lit=0.85)
     ground, height = 4.2, 14.4
-    walls(shell, w, d, 0, 3.6, front, 6.0, 3.6, inset=0.15)
+    # The shop fronts reach up behind the sign band, so no crack opens under the band's edge.
+    walls(shell, w, d, 0, ground, front, 6.0, 3.6, inset=0.15)
     walls(shell, w, d, ground, height, upper, 6.8, 6.8)
     roof_cap(shell, w, d, height, m["roof"])
     shell.finish()

@@ -49,6 +49,7 @@ const char* usage() {
            "  --fullscreen           open the window full screen\n"
            "  --stats                print frame times and peak memory at exit (windowed)\n"
            "  --unpaced              draw frames as fast as they come (windowed, to measure)\n"
+           "  --no-occlusion         draw what the buildings hide too (windowed, to compare)\n"
            "  --data-dir DIR         keep saved progress in DIR\n"
            "  --scene N              start the game, then load build index N (0, 1, 2)\n"
            "  --pref KEY=INT         preset an integer preference before start\n"
@@ -102,6 +103,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             o.stats = true;
         } else if (flag == "--unpaced") {
             o.unpaced = true;
+        } else if (flag == "--no-occlusion") {
+            o.no_occlusion = true;
         } else if (flag == "--data-dir") {
             if (auto v = value("a directory")) {
                 if (v->empty()) error = "--data-dir needs a directory";

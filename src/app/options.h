@@ -16,6 +16,7 @@ struct Options {
     bool window = false;
     bool fullscreen = false;
     bool stats = false;              // frame times and peak memory printed at exit (windowed)
+    bool no_occlusion = false;       // draw what the buildings hide too (windowed, to compare)
     bool unpaced = false;            // frames drawn as fast as they come (windowed, for measuring)
     std::filesystem::path data_dir;  // empty: the player's data directory
     std::optional<int> scene;

@@ -68,12 +68,13 @@ void FrameStats::record(double seconds) {
     interval_.push_back(seconds);
 }
 
-void FrameStats::record_draw_calls(int calls, int triangles, int shadow_triangles) {
+void FrameStats::record_draw_calls(int calls, int triangles, int shadow_triangles, int occluded) {
     if (skipped_ < kWarmUpFrames) return;
     if (interval_cpu_start_ < 0) interval_cpu_start_ = process_cpu_seconds();
     interval_draw_calls_.push_back(calls);
     interval_triangles_.push_back(triangles);
     interval_shadow_triangles_.push_back(shadow_triangles);
+    interval_occluded_.push_back(occluded);
 }
 
 std::string FrameStats::take_interval() {
@@ -89,6 +90,7 @@ std::string FrameStats::take_interval() {
         };
         text += "; triangles " + median(interval_triangles_) + " and shadow triangles " +
                 median(interval_shadow_triangles_) + " per frame";
+        text += "; hidden by buildings " + median(interval_occluded_) + " per frame";
         const double cpu = process_cpu_seconds();
         char per_frame[64];
         std::snprintf(per_frame, sizeof per_frame, "; CPU %.2f ms per frame",
@@ -100,6 +102,7 @@ std::string FrameStats::take_interval() {
     interval_draw_calls_.clear();
     interval_triangles_.clear();
     interval_shadow_triangles_.clear();
+    interval_occluded_.clear();
     return text;
 }
 
@@ -142,6 +145,7 @@ std::unique_ptr<WindowMode> WindowMode::open(World& world, const Options& option
     window.paced = !options.unpaced;
     auto frontend = gl::WindowedFrontend::open(world, window, error);
     if (!frontend) return nullptr;
+    frontend->window().renderer().set_occlusion_culling(!options.no_occlusion);
     std::unique_ptr<WindowMode> mode(
         new WindowMode(world, std::move(frontend), std::move(screenshot_dir)));
     mode->stats_on_ = options.stats;
@@ -200,7 +204,8 @@ void WindowMode::frame(double real_dt) {
     frontend_->end_frame();
     if (stats_on_) {
         const gl::RenderStats& drawn = frontend_->window().renderer().stats();
-        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.shadow_triangles);
+        stats_.record_draw_calls(drawn.draw_calls, drawn.triangles, drawn.shadow_triangles,
+                                 drawn.meshes_occluded);
     }
     if (player_screenshot_) report_player_screenshot();
 }

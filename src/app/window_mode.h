@@ -37,9 +37,10 @@ class FrameStats {
     static constexpr std::size_t kIntervalFrames = 300;
 
     void record(double seconds);
-    // The draw calls the renderer made for a frame and the triangles it drew (the views' and
-    // the shadow pass's), reported with each interval.
-    void record_draw_calls(int calls, int triangles = 0, int shadow_triangles = 0);
+    // The draw calls the renderer made for a frame, the triangles it drew (the views' and the
+    // shadow pass's) and the meshes the buildings hid, reported with each interval.
+    void record_draw_calls(int calls, int triangles = 0, int shadow_triangles = 0,
+                           int occluded = 0);
     std::size_t count() const { return all_.size(); }
     bool interval_full() const { return interval_.size() >= kIntervalFrames; }
     // The summary of the frames since the last interval taken (with the median of their draw
@@ -56,7 +57,7 @@ class FrameStats {
     std::vector<double> all_;
     std::vector<double> interval_;
     std::vector<int> interval_draw_calls_;
-    std::vector<int> interval_triangles_, interval_shadow_triangles_;
+    std::vector<int> interval_triangles_, interval_shadow_triangles_, interval_occluded_;
     double interval_cpu_start_ = -1;  // the process's CPU seconds when the interval began
 };
 

@@ -206,6 +206,76 @@ TEST(ModelLibrary, ABrokenTextureInsideAModelIsOneMessageNamingTheFile) {
     std::filesystem::remove_all(dir);
 }
 
+// Each building carries its walls' box as the core that hides what is behind it: inside the
+// facades and as tall as the walls. Things one can see past or through carry none.
+TEST(ModelLibrary, EachBuildingHasASolidCoreInsideItsWallsAndOtherModelsNone) {
+    struct Case {
+        const char* name;
+        float height;  // of the walls
+    };
+    for (const Case& c : {Case{"office_22x22", 33}, Case{"shops_22x46", 14.4f},
+                          Case{"flats_46x46", 24}, Case{"warehouse_22x46", 10}}) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto model = load_model(models() / (std::string(c.name) + ".glb"), &error);
+        ASSERT_TRUE(model) << error;
+        ASSERT_TRUE(model->occluder);
+        const OccluderBox& core = *model->occluder;
+        EXPECT_NEAR(core.min.y, 0, 0.01f);
+        EXPECT_NEAR(core.max.y, c.height, 0.01f);
+        // A quarter of a metre inside the walls, all round.
+        const float w = c.name[std::string(c.name).find('_') + 1] == '4' ? 46 : 22;
+        EXPECT_NEAR(core.max.x, w / 2 - 0.25f, 0.01f);
+        EXPECT_NEAR(core.min.x, -core.max.x, 0.01f);
+        EXPECT_LT(core.max.z, model->mesh.bounds_max.z);
+        EXPECT_GT(core.min.z, model->mesh.bounds_min.z);
+    }
+    for (const char* name : {"truck0", "tree", "car0", "bench"}) {
+        std::string error;
+        auto model = load_model(models() / (std::string(name) + ".glb"), &error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_FALSE(model->occluder) << name;
+    }
+}
+
+// A core that does not read as a box leaves the building hiding nothing (it still draws); one
+// larger than the building is cut to it.
+TEST(ModelLibrary, ACoreThatIsNoBoxIsLeftOutAndOneTooLargeIsCutToTheModel) {
+    std::ifstream in(models() / "office_22x22.glb", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stored = "\"occluder\":[-10.75,0.0,-10.75,10.75,33.0,10.75]";
+    ASSERT_NE(bytes.find(stored), std::string::npos);
+    struct Case {
+        const char* what;
+        const char* core;  // as long as the stored one: the file's chunk sizes stay right
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a word for a number", "\"occluder\":[\"wide\",0.0,-10.75,10.75,33.0,10.75]", false},
+        {"upside down", "\"occluder\":[-10.75,0.0,-10.75,10.75,-3.0,10.75]", false},
+        {"five numbers", "\"occluder\":[-10.75,0.0,-10.75,10.75,33.0      ]", false},
+        {"too tall", "\"occluder\":[-10.75,0.0,-10.75,10.75,9900,10.75]", true},
+    };
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tg_core_test";
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::string(c.core).size(), stored.size());
+        std::string changed = bytes;
+        changed.replace(changed.find(stored), stored.size(), c.core);
+        std::ofstream(dir / "office.glb", std::ios::binary) << changed;
+        std::string error;
+        auto model = load_model(dir / "office.glb", &error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_FALSE(model->mesh.indices.empty());
+        ASSERT_EQ(model->occluder.has_value(), c.kept);
+        if (c.kept) {
+            EXPECT_LE(model->occluder->max.y, model->mesh.bounds_max.y + 0.01f);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ModelLibrary, ATruckKeepsItsGlassAndTyresAndTakesThePaintOnItsBody) {
     std::string error;
     auto truck = load_model(models() / "truck0.glb", &error);

@@ -578,6 +578,63 @@ TEST(Render, SmallerViewFillsTheWindowUnderASharpUi) {
     }
 }
 
+// A wall across a street whose core hides what is behind it, and boxes round it: three
+// behind, one peeking over its top, one round its side and one in front.
+DrawList street_behind_a_wall(Renderer& renderer, MeshId wall_mesh) {
+    DrawList list;
+    list.environment.sky = SkyParams::day();
+    MeshDraw ground;
+    ground.mesh = renderer.mesh(MeshKind::plane);
+    ground.world = Mat4::scaling({20, 1, 20});
+    ground.material.color = {0.3f, 0.3f, 0.32f, 1};
+    list.meshes.push_back(ground);
+    MeshDraw wall;
+    wall.mesh = wall_mesh;
+    wall.world = Mat4::trs({0, 4, 25}, Quat{}, {20, 8, 10});
+    wall.material.color = {0.7f, 0.6f, 0.5f, 1};
+    list.meshes.push_back(wall);
+    const Vec3 boxes[] = {{0, 1, 40},  {-4, 1, 45}, {3, 3, 60},
+                          {0, 15, 40}, {20, 1, 41}, {0, 1, 11}};
+    for (Vec3 at : boxes) {
+        MeshDraw box;
+        box.mesh = renderer.mesh(MeshKind::box);
+        box.world = Mat4::trs(at, Quat::euler(0, 20, 0), {2, 2, 2});
+        box.material.color = {0.9f, 0.1f, 0.1f, 1};
+        list.meshes.push_back(box);
+    }
+    CameraView camera;
+    camera.position = {0, 1.5f, 0};
+    list.cameras.push_back(camera);
+    return list;
+}
+
+TEST(Render, WhatAWallHidesIsSkippedAndThePictureStaysTheSame) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    const MeshData box = build_mesh(MeshKind::box);
+    const MeshId wall = renderer.upload_mesh(box);
+    renderer.set_occluder(wall, {box.bounds_min, box.bounds_max});
+    const DrawList list = street_behind_a_wall(renderer, wall);
+
+    renderer.set_occlusion_culling(false);
+    window->draw(list);
+    const Image everything = window->capture();
+    EXPECT_EQ(renderer.stats().meshes_occluded, 0);
+    const int all_triangles = renderer.stats().triangles;
+
+    renderer.set_occlusion_culling(true);
+    window->draw(list);
+    keep_picture(*window, "occlusion_street");
+    const Image culled = window->capture();
+    EXPECT_EQ(renderer.stats().meshes_occluded, 3) << "the three boxes behind the wall";
+    EXPECT_EQ(renderer.stats().triangles, all_triangles - 3 * 12);
+    ASSERT_EQ(culled.rgba.size(), everything.rgba.size());
+    EXPECT_TRUE(culled.rgba == everything.rgba) << "nothing that shows went missing";
+    // The boxes that peek out show red: the picture is not merely empty in both.
+    auto over_the_top = mean_colour(culled, culled.width / 2 - 2, culled.height / 5 - 2, 4, 4);
+    EXPECT_GT(over_the_top.r, 2 * over_the_top.g);
+}
+
 TEST(Render, ShowcaseStreetIsDrawnInEveryWeather) {
     TG_REQUIRE_WINDOW(window);
     struct Case {

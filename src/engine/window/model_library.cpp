@@ -166,6 +166,15 @@ bool read_index(const tinygltf::Model& model, const tinygltf::Accessor& a, std::
     }
 }
 
+constexpr float kHuge = 3.0e38f;
+
+Vec3 min_of(Vec3 a, Vec3 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+Vec3 max_of(Vec3 a, Vec3 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
 std::uint8_t channel(double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
 }
@@ -284,10 +293,39 @@ struct Appender {
         mesh.indices.insert(mesh.indices.end(), {a, b, c});
     }
 
+    // A node's "occluder": six numbers, the box's lower and upper corners in the node's
+    // space. One that does not read as a box is left out: the model then hides nothing.
+    void occluder(const tinygltf::Value& extras, const Mat4& m) {
+        if (!extras.IsObject() || !extras.Has("occluder")) return;
+        const tinygltf::Value& v = extras.Get("occluder");
+        if (!v.IsArray() || v.ArrayLen() != 6) return;
+        std::array<float, 6> c{};
+        for (int i = 0; i < 6; ++i) {
+            const tinygltf::Value& item = v.Get(i);
+            if (!item.IsNumber()) return;
+            c[static_cast<std::size_t>(i)] = static_cast<float>(item.GetNumberAsDouble());
+            if (!std::isfinite(c[static_cast<std::size_t>(i)])) return;
+        }
+        if (!(c[0] < c[3] && c[1] < c[4] && c[2] < c[5])) return;
+        OccluderBox box{{kHuge, kHuge, kHuge}, {-kHuge, -kHuge, -kHuge}};
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 p =
+                m.transform_point({c[i & 1 ? 3 : 0], c[i & 2 ? 4 : 1], c[i & 4 ? 5 : 2]});
+            box.min = min_of(box.min, p);
+            box.max = max_of(box.max, p);
+        }
+        if (out.occluder) {
+            box.min = min_of(box.min, out.occluder->min);
+            box.max = max_of(box.max, out.occluder->max);
+        }
+        out.occluder = box;
+    }
+
     void node(int index, const Mat4& parent, int depth, int* meshes) {
         if (index < 0 || index >= static_cast<int>(model.nodes.size()) || depth > 64) return;
         const tinygltf::Node& n = model.nodes[static_cast<std::size_t>(index)];
         const Mat4 m = parent * node_matrix(n);
+        occluder(n.extras, m);
         if (n.mesh >= 0 && n.mesh < static_cast<int>(model.meshes.size())) {
             ++*meshes;
             for (const tinygltf::Primitive& p :
@@ -297,6 +335,25 @@ struct Appender {
         for (int child : n.children) node(child, m, depth + 1, meshes);
     }
 };
+
+// An occluder hides only what lies behind the model's own surfaces: cut to the model's
+// bounds, and dropped when nothing of it is left.
+void keep_occluder_inside_the_model(LoadedModel& model) {
+    if (!model.occluder) return;
+    Vec3 lo{kHuge, kHuge, kHuge}, hi{-kHuge, -kHuge, -kHuge};
+    auto grow = [&](const MeshData& mesh) {
+        if (mesh.indices.empty()) return;
+        lo = min_of(lo, mesh.bounds_min);
+        hi = max_of(hi, mesh.bounds_max);
+    };
+    grow(model.mesh);
+    for (const TexturedPart& part : model.textured) grow(part.mesh);
+    OccluderBox& box = *model.occluder;
+    box.min = max_of(box.min, lo);
+    box.max = min_of(box.max, hi);
+    if (!(box.min.x < box.max.x && box.min.y < box.max.y && box.min.z < box.max.z))
+        model.occluder.reset();
+}
 
 }  // namespace
 
@@ -336,6 +393,7 @@ std::optional<LoadedModel> load_model(const std::filesystem::path& file, std::st
     if (out.mesh.indices.empty() && !any_textured) return fail("no triangles");
     out.mesh.compute_bounds();
     for (TexturedPart& part : out.textured) part.mesh.compute_bounds();
+    keep_occluder_inside_the_model(out);
     out.images.reserve(model.images.size());
     for (tinygltf::Image& image : model.images)
         out.images.push_back({image.width, image.height, std::move(image.image)});

@@ -13,6 +13,7 @@
 
 #include "engine/window/image_io.h"
 #include "engine/window/mesh_library.h"
+#include "engine/window/occlusion.h"
 
 namespace tg::gl {
 
@@ -31,6 +32,9 @@ struct LoadedModel {
     MeshData mesh;  // the plain materials (may be empty when every material is textured)
     std::vector<TexturedPart> textured;
     std::vector<Image> images;  // RGBA, decoded from the file
+    // The solid core that hides what is behind the model (a node's "occluder" extra, in
+    // model space and inside the model's bounds); none: the model hides nothing.
+    std::optional<OccluderBox> occluder;
     // A coarse copy of a model (NAME_lod1.glb, NAME_lod2.glb ...) says, in its scene's extras,
     // the size in metres of the largest detail it leaves out ("lod_detail"; 0 for a full
     // model) and whether its outline, and so its shadow, is the full model's ("lod_shadow").

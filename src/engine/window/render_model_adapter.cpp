@@ -295,6 +295,12 @@ const RenderModelAdapter::ModelMeshes* RenderModelAdapter::file_mesh(const std::
         if (model) {
             meshes = upload_model(*model);
             add_lods(file, *model, *meshes);
+            // One draw of the model carries its core, so that each building is drawn into the
+            // occlusion buffer once.
+            const MeshId first = meshes->plain              ? meshes->plain
+                                 : meshes->textured.empty() ? 0
+                                                            : meshes->textured.front().mesh;
+            if (model->occluder && first) renderer_.set_occluder(first, *model->occluder);
         }
         known = file_meshes_.emplace(file, std::move(meshes)).first;
     }

@@ -55,6 +55,8 @@ constexpr float kCoarseBelowPixels = 12;
 constexpr int kDrawsPerHandOver = 64;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
+// Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
+constexpr int kMostOccluders = 32;
 // Copies of meshes up to this radius (metres) are drawn together (see draw_meshes).
 constexpr float kLargestCopyRadius = 6;
 
@@ -199,6 +201,10 @@ MeshId Renderer::upload_mesh(const MeshData& data) {
     m.bounds_max = data.bounds_max;
     meshes_.push_back(m);
     return static_cast<MeshId>(meshes_.size());
+}
+
+void Renderer::set_occluder(MeshId id, const OccluderBox& box) {
+    if (id != 0 && id <= meshes_.size()) meshes_[id - 1].occluder = box;
 }
 
 TextureId Renderer::upload_texture(const Image& image, bool repeat, Mipmaps mipmap_choice) {
@@ -742,6 +748,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     gl_.CullFace(GL_BACK);
     gl_.FrontFace(GL_CW);
     gl_.Disable(GL_BLEND);
+    gather_occluders(list, camera, pass);
     draw_meshes(list, camera, pass, false);
     if (camera.clear == CameraClear::sky) draw_sky(sky, pass);
     draw_meshes(list, camera, pass, true);
@@ -779,8 +786,12 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
 }
 
 Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) {
-    Vec3 centre_local = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
-    float radius_local = (mesh.bounds_max - mesh.bounds_min).length() * 0.5f;
+    return world_bounds(mesh.bounds_min, mesh.bounds_max, world);
+}
+
+Renderer::Sphere Renderer::world_bounds(Vec3 min, Vec3 max, const Mat4& world) {
+    Vec3 centre_local = (min + max) * 0.5f;
+    float radius_local = (max - min).length() * 0.5f;
     float scale = 0;
     for (int c = 0; c < 3; ++c)
         scale = std::max(scale, Vec3{world.at(0, c), world.at(1, c), world.at(2, c)}.length());
@@ -816,6 +827,47 @@ void Renderer::set_environment_uniforms(ShaderProgram& program, const Environmen
     set_vec3(gl_, program.uniform("u_camera_pos"), pass.position);
 }
 
+// The buildings nearest the camera first: they hide the most. One hidden by those before it
+// adds nothing. A view from above (the minimap) looks over the buildings and is left alone.
+void Renderer::gather_occluders(const DrawList& list, const CameraView& camera,
+                                const CameraPass& pass) {
+    occlusion_active_ = false;
+    if (!occlusion_culling_ || pass.orthographic) return;
+    const auto planes = frustum_planes(pass.view_proj);
+    occluder_queue_.clear();
+    for (const MeshDraw& draw : list.meshes) {
+        if (draw.mesh == 0 || draw.mesh > meshes_.size() || draw.material.color.a < 1) continue;
+        if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
+        const std::optional<OccluderBox>& box = meshes_[draw.mesh - 1].occluder;
+        if (!box) continue;
+        const Sphere bounds = world_bounds(box->min, box->max, draw.world);
+        if (!sphere_visible(bounds.centre, bounds.radius, planes)) continue;
+        occluder_queue_.emplace_back((bounds.centre - pass.position).length() - bounds.radius,
+                                     &draw);
+    }
+    if (occluder_queue_.empty()) return;
+    std::sort(occluder_queue_.begin(), occluder_queue_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    occlusion_.begin(pass.view_proj, pass.position, camera.near_clip);
+    int added = 0;
+    for (const auto& [distance, draw] : occluder_queue_) {
+        if (added == kMostOccluders) break;
+        const OccluderBox& box = *meshes_[draw->mesh - 1].occluder;
+        if (occlusion_.hides(box, draw->world)) continue;
+        occlusion_.add_occluder(box, draw->world);
+        ++added;
+    }
+    occlusion_active_ = !occlusion_.empty();
+}
+
+bool Renderer::occluded(const GpuMesh& mesh, const Mat4& world) {
+    if (!occlusion_active_ || !occlusion_.hides({mesh.bounds_min, mesh.bounds_max}, world))
+        return false;
+    ++stats_.meshes_culled;
+    ++stats_.meshes_occluded;
+    return true;
+}
+
 void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                            bool transparent) {
     struct Queued {
@@ -838,6 +890,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
             ++stats_.meshes_culled;
             continue;
         }
+        if (occluded(*mesh, draw.world)) continue;
         mesh = &meshes_[lod_for(draw.mesh, mesh->lods, on_screen) - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
         draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});

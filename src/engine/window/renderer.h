@@ -14,6 +14,7 @@
 #include "engine/window/gl_api.h"
 #include "engine/window/image_io.h"
 #include "engine/window/mesh_library.h"
+#include "engine/window/occlusion.h"
 #include "engine/window/shader_program.h"
 
 namespace tg::gl {
@@ -23,6 +24,7 @@ struct RenderStats {
     int triangles = 0;         // the cameras' views
     int shadow_triangles = 0;  // the shadow pass
     int meshes_culled = 0;
+    int meshes_occluded = 0;  // hidden behind buildings (also counted as culled)
 };
 
 // A coarser copy of a mesh, drawn in its place while the mesh shows on screen with a radius
@@ -45,6 +47,10 @@ class Renderer {
     // Meshes: the built-in kinds are made on first use.
     MeshId mesh(MeshKind kind);
     MeshId upload_mesh(const MeshData& data);
+    // The mesh's solid core: what lies wholly behind it from a camera is not drawn.
+    void set_occluder(MeshId id, const OccluderBox& box);
+    // On by default; off draws everything the buildings hide (for comparisons).
+    void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
     // Gives a mesh its coarser copies (in any order) and the copy the shadow pass draws in its
     // place (0: the mesh itself). Ids that name no mesh are left out.
     void set_lods(MeshId mesh, std::vector<MeshLod> lods, MeshId shadow = 0);
@@ -97,6 +103,7 @@ class Renderer {
         Vec3 bounds_min, bounds_max;
         std::vector<MeshLod> lods;  // drawn instead when the mesh shows small, coarsest last
         MeshId shadow = 0;          // what the shadow pass draws instead (0: the mesh)
+        std::optional<OccluderBox> occluder;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -173,6 +180,10 @@ class Renderer {
     GLuint framebuffer_to_draw(GpuTarget& target);
     void make_back_picture(GpuTarget& target);
     void finish_target_frames();
+    // Draws the nearest occluders in view into the pass's occlusion buffer.
+    void gather_occluders(const DrawList& list, const CameraView& camera, const CameraPass& pass);
+    // Whether the pass's occluders hide the mesh (counted when they do).
+    bool occluded(const GpuMesh& mesh, const Mat4& world);
     void draw_meshes(const DrawList& list, const CameraView& camera, const CameraPass& pass,
                      bool transparent);
     // Copies of one small mesh with one look, drawn together in one instanced draw. A copy's
@@ -209,6 +220,7 @@ class Renderer {
         float radius;
     };
     static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
+    static Sphere world_bounds(Vec3 min, Vec3 max, const Mat4& world);
     // The radius the bounds show with in the pass's pixels; infinite around the camera.
     static float radius_on_screen(const Sphere& bounds, const CameraPass& pass);
     void choose_local_lights(const DrawList& list, const CameraPass& pass);
@@ -284,6 +296,10 @@ class Renderer {
     FontAtlas font_;
     std::string font_error_;
     RenderStats stats_;
+    bool occlusion_culling_ = true;
+    bool occlusion_active_ = false;  // for the pass being drawn
+    OcclusionBuffer occlusion_;
+    std::vector<std::pair<float, const MeshDraw*>> occluder_queue_;
     std::vector<WorldVertex> world_vertices_;
     std::vector<UiVertex> ui_vertices_;
 };
