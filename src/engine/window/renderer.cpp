@@ -598,13 +598,8 @@ void Renderer::draw_shadow_casters(const DrawList& list,
         const GpuMesh& m = meshes_[mesh - 1];
         gl_.BindVertexArray(m.vao);
         gl_.BindBuffer(GL_ARRAY_BUFFER, instance_buffer_.vbo);
-        for (GLuint column = 0; column < 4; ++column) {
-            const std::size_t offset = (first * 16 + column * 4) * sizeof(float);
-            gl_.EnableVertexAttribArray(kModelAttribute + column);
-            gl_.VertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, kMatrixBytes,
-                                    reinterpret_cast<const void*>(offset));
-            gl_.VertexAttribDivisor(kModelAttribute + column, 1);
-        }
+        for (GLuint c = 0; c < 4; ++c)
+            per_copy_attribute(kModelAttribute + c, 4, kMatrixBytes, first * 16 + c * 4);
         gl_.DrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(end - first));
         ++stats_.draw_calls;
@@ -1030,6 +1025,14 @@ void Renderer::group_copies(std::vector<CopyKey>& keys,
     }
 }
 
+void Renderer::per_copy_attribute(GLuint attribute, GLint floats, GLsizei stride,
+                                  std::size_t first_float) {
+    gl_.EnableVertexAttribArray(attribute);
+    gl_.VertexAttribPointer(attribute, floats, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(first_float * sizeof(float)));
+    gl_.VertexAttribDivisor(attribute, 1);
+}
+
 void Renderer::draw_copies(const GpuMesh& mesh, const std::vector<const Mat4*>& worlds) {
     // Each copy: its world matrix (four columns) and its normal matrix (three).
     constexpr std::size_t kFloatsPerCopy = 16 + 9;
@@ -1046,14 +1049,9 @@ void Renderer::draw_copies(const GpuMesh& mesh, const std::vector<const Mat4*>& 
     // The lit program's a_model and a_normal_matrix; the other programs read nothing there.
     constexpr GLuint kModelAttribute = 4, kNormalMatrixAttribute = 8;
     constexpr auto kStride = static_cast<GLsizei>(kFloatsPerCopy * sizeof(float));
-    auto column = [&](GLuint attribute, GLint size, std::size_t first_float) {
-        gl_.EnableVertexAttribArray(attribute);
-        gl_.VertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, kStride,
-                                reinterpret_cast<const void*>(first_float * sizeof(float)));
-        gl_.VertexAttribDivisor(attribute, 1);
-    };
-    for (GLuint c = 0; c < 4; ++c) column(kModelAttribute + c, 4, c * 4);
-    for (GLuint c = 0; c < 3; ++c) column(kNormalMatrixAttribute + c, 3, 16 + c * 3);
+    for (GLuint c = 0; c < 4; ++c) per_copy_attribute(kModelAttribute + c, 4, kStride, c * 4);
+    for (GLuint c = 0; c < 3; ++c)
+        per_copy_attribute(kNormalMatrixAttribute + c, 3, kStride, 16 + c * 3);
     gl_.DrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(worlds.size()));
     stats_.triangles += mesh.index_count / 3 * static_cast<int>(worlds.size());

@@ -199,6 +199,10 @@ class Renderer {
                              std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs);
     // Draws copies of one mesh, placed by their world matrices, with an instanced program.
     void draw_copies(const GpuMesh& mesh, const std::vector<const Mat4*>& worlds);
+    // A vertex attribute read once per copy from the instance buffer, `floats` wide, starting
+    // `first_float` floats in and `stride` bytes from one copy to the next.
+    void per_copy_attribute(GLuint attribute, GLint floats, GLsizei stride,
+                            std::size_t first_float);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
     void bake_sky(const SkyParams& sky);
     // A variant of the lit program, and the camera pass its pass uniforms were set for.
