@@ -106,7 +106,7 @@ bool Renderer::init(std::string* error) {
     // code, so a fault in it shows here; the others are built when first drawn.
     if (!lit_program(kLitAllLit, error) || !lit_program(kLitAllUnlit, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
-        !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !build_sky_programs(error) ||
         !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
         !drops_.build(gl_, "drops", shaders::kSkyVertex, shaders::kDropsFragment, error) ||
         !unlit_.build(gl_, "unlit", shaders::kUnlitVertex, shaders::kUnlitFragment, error) ||
@@ -119,7 +119,8 @@ bool Renderer::init(std::string* error) {
     make_dynamic_buffer(ui_buffer_, true);
     gl_.GenBuffers(1, &instance_buffer_.vbo);
     make_shadow_maps();
-    sky_panorama_ = create_render_target(512, 256);
+    // At the horizon at least 128 texels a radian across and 90 up.
+    sky_panorama_ = create_render_target(1024, 256);
     gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);  // round the compass
     std::string font_error;
@@ -1198,19 +1199,43 @@ void Renderer::bake_sky(const SkyParams& sky) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+bool Renderer::build_sky_programs(std::string* error) {
+    for (std::size_t i = 0; i < sky_programs_.size(); ++i) {
+        std::string defines;
+        if (i & kSkyStars) defines += "#define TG_SKY_STARS\n";
+        if (i & kSkyDisc) defines += "#define TG_SKY_DISC\n";
+        if (!sky_programs_[i].build(gl_, "sky", shaders::kSkyViewVertex, shaders::kSkyFragment,
+                                    error, defines))
+            return false;
+    }
+    return true;
+}
+
 void Renderer::draw_sky(const SkyParams& sky, const CameraPass& pass) {
     gl_.DepthMask(GL_FALSE);
     gl_.Disable(GL_CULL_FACE);
-    sky_.use();
+    const std::size_t variant =
+        (sky.stars > 0 ? kSkyStars : 0u) | (sky.sun_size > 0 ? kSkyDisc : 0u);
+    ShaderProgram& program = sky_programs_[variant];
+    program.use();
     Mat4 inverse = pass.view_proj.inverse();
-    gl_.UniformMatrix4fv(sky_.uniform("u_inv_view_proj"), 1, GL_FALSE, inverse.data());
-    set_vec3(gl_, sky_.uniform("u_sun_dir"), sky.sun_direction.normalized());
-    set_vec3(gl_, sky_.uniform("u_sun_color"), rgb(sky.sun_color));
-    set_vec3(gl_, sky_.uniform("u_sky_tint"), rgb(sky.tint));
-    gl_.Uniform4f(sky_.uniform("u_sky_params"), sky.sun_size, sky.sun_glow, sky.stars, sky.clouds);
-    gl_.Uniform1f(sky_.uniform("u_exposure"), sky.exposure);
-    gl_.Uniform1f(sky_.uniform("u_rotation"), sky.rotation * kDegToRad);
-    gl_.Uniform1i(sky_.uniform("u_panorama"), 0);
+    gl_.UniformMatrix4fv(program.uniform("u_inv_view_proj"), 1, GL_FALSE, inverse.data());
+    const float turn = sky.rotation * kDegToRad;
+    gl_.Uniform2f(program.uniform("u_turn"), std::cos(turn), std::sin(turn));
+    const float exposure = sky.exposure;
+    gl_.Uniform3f(program.uniform("u_sky_scale"), sky.tint.r * exposure, sky.tint.g * exposure,
+                  sky.tint.b * exposure);
+    if (variant & kSkyStars)
+        gl_.Uniform1f(program.uniform("u_star_light"),
+                      sky.stars * (1 - std::min(sky.clouds, 1.0f) * 0.8f));
+    if (variant & kSkyDisc) {
+        set_vec3(gl_, program.uniform("u_sun_dir"), sky.sun_direction.normalized());
+        gl_.Uniform3f(program.uniform("u_disc_color"), sky.sun_color.r * 1.6f,
+                      sky.sun_color.g * 1.6f, sky.sun_color.b * 1.6f);
+        gl_.Uniform2f(program.uniform("u_disc_edge"), std::cos(sky.sun_size),
+                      std::cos(sky.sun_size * 0.8f));
+    }
+    gl_.Uniform1i(program.uniform("u_panorama"), 0);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, gl_texture(render_target_texture(sky_panorama_)));
     gl_.BindVertexArray(empty_vao_);

@@ -203,6 +203,7 @@ class Renderer {
     // `first_float` floats in and `stride` bytes from one copy to the next.
     void per_copy_attribute(GLuint attribute, GLint floats, GLsizei stride,
                             std::size_t first_float);
+    bool build_sky_programs(std::string* error);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
     void bake_sky(const SkyParams& sky);
     // A variant of the lit program, and the camera pass its pass uniforms were set for.
@@ -262,7 +263,10 @@ class Renderer {
     };
     std::vector<PassLight> pass_lights_;  // nearest the camera first
     std::vector<float> draw_position_, draw_colour_, draw_spot_;
-    ShaderProgram depth_, sky_, sky_bake_, drops_, unlit_, ui_;
+    ShaderProgram depth_, sky_bake_, drops_, unlit_, ui_;
+    // The sky pass with stars and the sun or moon disc compiled in or left out.
+    static constexpr unsigned kSkyStars = 1, kSkyDisc = 2;
+    std::array<ShaderProgram, 4> sky_programs_;
     std::vector<GpuMesh> meshes_;  // MeshId - 1
     std::map<MeshKind, MeshId> builtin_meshes_;
     std::vector<GpuTexture> textures_;  // TextureId - 1; the first is plain white

@@ -334,22 +334,45 @@ void main() {
 }
 )";
 
+// The sky pass's full-screen triangle carries the view ray. The ray from the near plane to
+// the far plane is linear in the screen position for both projections, so it is found at the
+// three corners (turned by the material's rotation) and the rasteriser spreads it.
+const char* const kSkyViewVertex = R"(
+uniform mat4 u_inv_view_proj;
+uniform vec2 u_turn;  // cos and sin of the rotation
+out vec3 v_ray;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec4 near_p = u_inv_view_proj * vec4(p, -1.0, 1.0);
+    vec4 far_p = u_inv_view_proj * vec4(p, 1.0, 1.0);
+    vec3 ray = far_p.xyz / far_p.w - near_p.xyz / near_p.w;
+    v_ray = vec3(u_turn.x * ray.x - u_turn.y * ray.z, ray.y, u_turn.y * ray.x + u_turn.x * ray.z);
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
 // The sky in two steps. The bake renders the slow part (gradient, glow and clouds) into a
-// panorama whenever the sky changes: x is the compass direction, y the height above the
-// horizon. The sky pass looks the panorama up per pixel and adds what must stay sharp (the
-// sun or moon disc, stars), with the tint, exposure and rotation a material animates.
-#define TG_SKY_COMMON_GLSL                                             \
-    "uniform vec3 u_sun_dir;\n"                                        \
-    "uniform vec3 u_sun_color;\n"                                      \
-    "uniform vec4 u_sky_params;\n" /* sun size, glow, stars, clouds */ \
-    "const float kPi = 3.14159265;\n"                                  \
-    "float hash(vec3 p) {\n"                                           \
-    "    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));\n"            \
-    "    p *= 17.0;\n"                                                 \
-    "    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));\n"         \
+// panorama whenever the sky changes; its alpha is how far above the horizon a direction is,
+// which fades the stars and the disc out below it. The sky pass looks the panorama up per
+// pixel and adds what must stay sharp (the sun or moon disc, stars), with the tint, exposure
+// and rotation a material animates.
+//
+// The panorama's layout needs no trigonometry to look up. Across, the compass direction as
+// a point on the diamond |x| + |z| = 1, measured along its edge from +x (0) through +z (1),
+// -x (2) and -z (3) back round; up, the height y / (|x| + |y| + |z|), from -1 straight down
+// to 1 straight up. Rows run along the horizon, as the texels do, so the bilinear filter
+// leaves no steps across it.
+#define TG_SKY_COMMON_GLSL                                     \
+    "float hash(vec3 p) {\n"                                   \
+    "    p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));\n"    \
+    "    p *= 17.0;\n"                                         \
+    "    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));\n" \
     "}\n"
 
 const char* const kSkyBakeFragment = TG_SKY_COMMON_GLSL R"(
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec4 u_sky_params;  // sun size, glow, stars, clouds
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
@@ -378,10 +401,17 @@ float fbm(vec2 p) {
     return sum;
 }
 
+// The direction a texel of the panorama shows (p from -1 to 1 across and up).
+vec3 panorama_direction(vec2 p) {
+    float round_edge = 2.0 * p.x + 2.0;  // 0..4 along the diamond
+    float x = round_edge < 2.0 ? 1.0 - round_edge : round_edge - 3.0;
+    float z = (1.0 - abs(x)) * (round_edge < 2.0 ? 1.0 : -1.0);
+    float level = 1.0 - abs(p.y);
+    return normalize(vec3(x * level, p.y, z * level));
+}
+
 void main() {
-    float azimuth = v_ndc.x * kPi;
-    float height = v_ndc.y * 0.5 * kPi;
-    vec3 dir = vec3(cos(height) * sin(azimuth), sin(height), cos(height) * cos(azimuth));
+    vec3 dir = panorama_direction(v_ndc);
     vec3 color;
     if (dir.y >= 0.0) color = mix(u_horizon, u_zenith, pow(min(dir.y, 1.0), 0.6));
     else color = mix(u_horizon, u_ground, min(1.0, -dir.y * 4.0));
@@ -397,42 +427,47 @@ void main() {
         cloud *= smoothstep(0.0, 0.25, dir.y);
         color = mix(color, u_cloud_color * (0.85 + 0.3 * n), cloud * 0.9);
     }
-    frag_color = vec4(color, 1.0);
+    frag_color = vec4(color, above);
 }
 )";
 
+// Stars (TG_SKY_STARS) and the sun or moon disc (TG_SKY_DISC) are compiled in only for skies
+// that show them.
 const char* const kSkyFragment = TG_SKY_COMMON_GLSL R"(
-uniform mat4 u_inv_view_proj;
 uniform sampler2D u_panorama;
-uniform vec3 u_sky_tint;
-uniform float u_exposure;
-uniform float u_rotation;  // radians
-in vec2 v_ndc;
+uniform vec3 u_sky_scale;  // tint times exposure
+#ifdef TG_SKY_STARS
+uniform float u_star_light;
+#endif
+#ifdef TG_SKY_DISC
+uniform vec3 u_sun_dir;
+uniform vec3 u_disc_color;
+uniform vec2 u_disc_edge;  // cosines of the disc's outer and inner radius
+#endif
+in vec3 v_ray;
 out vec4 frag_color;
 
 void main() {
-    vec4 near_p = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
-    vec4 far_p = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_p.xyz / far_p.w - near_p.xyz / near_p.w);
-    float cr = cos(u_rotation);
-    float sr = sin(u_rotation);
-    dir = vec3(cr * dir.x - sr * dir.z, dir.y, sr * dir.x + cr * dir.z);
-
-    vec2 uv = vec2(atan(dir.x, dir.z) / (2.0 * kPi) + 0.5,
-                   asin(clamp(dir.y, -1.0, 1.0)) / kPi + 0.5);
-    vec3 color = texture(u_panorama, uv).rgb;
-    float above = smoothstep(-0.02, 0.06, dir.y);
-    if (u_sky_params.z > 0.0) {
-        vec3 cell = floor(dir * 220.0);
-        float star = step(0.9965, hash(cell)) * (0.5 + 0.5 * hash(cell + 7.0));
-        color += vec3(star) * u_sky_params.z * above * (1.0 - min(u_sky_params.w, 1.0) * 0.8);
-    }
-    float size = u_sky_params.x;
-    if (size > 0.0) {
-        float disc = smoothstep(cos(size), cos(size * 0.8), dot(dir, normalize(u_sun_dir)));
-        color = mix(color, u_sun_color * 1.6, disc * above);
-    }
-    frag_color = vec4(color * u_sky_tint * u_exposure, 1.0);
+    float level = max(abs(v_ray.x) + abs(v_ray.z), 1e-20);  // a view straight up or down
+    float across = v_ray.x / level;
+    float round_edge = v_ray.z >= 0.0 ? 1.0 - across : 3.0 + across;
+    float height = v_ray.y / (level + abs(v_ray.y));
+    vec4 texel = textureLod(u_panorama, vec2(round_edge * 0.25, height * 0.5 + 0.5), 0.0);
+    vec3 color = texel.rgb;
+#if defined(TG_SKY_STARS) || defined(TG_SKY_DISC)
+    vec3 dir = normalize(v_ray);
+    float above = texel.a;
+#endif
+#ifdef TG_SKY_STARS
+    vec3 cell = floor(dir * 220.0);
+    float star = step(0.9965, hash(cell)) * (0.5 + 0.5 * hash(cell + 7.0));
+    color += vec3(star * u_star_light * above);
+#endif
+#ifdef TG_SKY_DISC
+    float disc = smoothstep(u_disc_edge.x, u_disc_edge.y, dot(dir, u_sun_dir));
+    color = mix(color, u_disc_color, disc * above);
+#endif
+    frag_color = vec4(color * u_sky_scale, 1.0);
 }
 )";
 

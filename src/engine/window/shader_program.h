@@ -58,6 +58,7 @@ extern const char* const kLitFragment;
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 extern const char* const kSkyVertex;
+extern const char* const kSkyViewVertex;
 extern const char* const kSkyFragment;
 extern const char* const kSkyBakeFragment;
 extern const char* const kUnlitVertex;
