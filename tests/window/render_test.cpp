@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/window/ui_effects.h"
@@ -74,6 +76,68 @@ TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
     EXPECT_LT(night.brightness(), 0.15);
     // Overcast is grey: no channel stands out the way the clear day's blue does.
     EXPECT_LT(rain.b - rain.r, (day.b - day.r) * 0.5);
+}
+
+// Looking straight along a direction, the middle of the view shows the sky's gradient and
+// the sun's glow as worked out for that direction, wherever it lies round the compass: on
+// the panorama's seam, behind, in between, straight up and down, and turned by the rotation a
+// material animates.
+TEST(Render, TheSkyShowsEachDirectionsOwnColour) {
+    TG_REQUIRE_WINDOW(window);
+    struct Case {
+        const char* where;
+        Vec3 sun, view;
+        float rotation;
+    };
+    const Vec3 east{1, 0.25f, 0};
+    const Case cases[] = {
+        {"at the sun on the seam", east, east, 0},
+        {"away from the sun on the seam", east, {-1, 0.25f, 0}, 0},
+        {"at the sun behind", {0, 0.3f, -1}, {0, 0.3f, -1}, 0},
+        {"at the sun between", {-0.7f, 0.5f, 0.5f}, {-0.7f, 0.5f, 0.5f}, 0},
+        {"beside the sun", {-0.7f, 0.5f, 0.5f}, {-0.6f, 0.55f, 0.5f}, 0},
+        {"straight up", east, {0, 1, 0}, 0},
+        {"below the horizon", east, {0.3f, -0.2f, 1}, 0},
+        {"straight down", east, {0, -1, 0}, 0},
+        {"at the sun turned a quarter", {0, 0.25f, 1}, east, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        SkyParams sky = SkyParams::day();
+        sky.sun_direction = c.sun.normalized();
+        sky.sun_size = 0;
+        sky.clouds = 0;
+        sky.tint = {0.9f, 0.8f, 1.0f, 1};
+        sky.exposure = 0.8f;
+        sky.rotation = c.rotation;
+        DrawList list;
+        list.environment.sky = sky;
+        CameraView camera;
+        camera.rotation = Quat::look_rotation(c.view);
+        list.cameras.push_back(camera);
+        window->draw(list);
+        Image image = window->capture();
+        auto seen = mean_colour(image, image.width / 2 - 1, image.height / 2 - 1, 2, 2);
+
+        // What the sky shows there: its content is turned by the rotation about the vertical.
+        const float turn = c.rotation * std::numbers::pi_v<float> / 180;
+        const Vec3 v = c.view.normalized();
+        const Vec3 turned{std::cos(turn) * v.x - std::sin(turn) * v.z, v.y,
+                          std::sin(turn) * v.x + std::cos(turn) * v.z};
+        const float d = std::max(dot(turned, sky.sun_direction), 0.0f);
+        const float glow = sky.sun_glow * (std::pow(d, 48.0f) + 0.25f * std::pow(d, 6.0f)) *
+                           (v.y > 0.06f ? 1.0f : 0.0f);
+        SkyParams plain = sky;  // the panorama holds the sky before its tint and exposure
+        plain.tint = Color::white();
+        plain.exposure = 1;
+        const Color base = sky_gradient(plain, v);
+        auto shown = [&](float sky_channel, float sun_channel, float tint_channel) {
+            return std::min(1.0f, sky_channel + sun_channel * glow) * tint_channel * sky.exposure;
+        };
+        EXPECT_NEAR(seen.r, shown(base.r, sky.sun_color.r, sky.tint.r), 0.02);
+        EXPECT_NEAR(seen.g, shown(base.g, sky.sun_color.g, sky.tint.g), 0.02);
+        EXPECT_NEAR(seen.b, shown(base.b, sky.sun_color.b, sky.tint.b), 0.02);
+    }
 }
 
 TEST(Render, GlossyPaintReflectsTheSky) {
