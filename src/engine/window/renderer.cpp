@@ -53,6 +53,12 @@ constexpr float kCoarseBelowPixels = 12;
 // A software rasteriser starts on what it is given only once it is handed over: handing the
 // window's view over every so many draws lets it shade those while the rest are still sent.
 constexpr int kDrawsPerHandOver = 64;
+// The shadow map covers a square this far either side of its focus, seen by the sun from
+// kShadowEyeBack behind the focus, between these depths.
+constexpr float kShadowRadius = 45;
+constexpr float kShadowEyeBack = 150;
+constexpr float kShadowNear = 1;
+constexpr float kShadowFar = 320;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
 // Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
@@ -104,7 +110,8 @@ Renderer::~Renderer() {
 bool Renderer::init(std::string* error) {
     // The two variants with every feature on between them compile all of the lit program's
     // code, so a fault in it shows here; the others are built when first drawn.
-    if (!lit_program(kLitAllLit, error) || !lit_program(kLitAllUnlit, error) ||
+    if (!lit_program(kLitAllLit | kLitFogSquared, error) ||
+        !lit_program(kLitAllUnlit | kLitFogLinear, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !sky_.build(gl_, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
@@ -512,7 +519,7 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
 
 bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int window_height,
                            ShadowMap& map) {
-    const float radius = 45;
+    const float radius = kShadowRadius;
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return false;  // a light without a direction casts none
     Vec3 forward = main_camera.rotation * Vec3::forward();
@@ -526,8 +533,8 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     focus +=
         right * (std::round(fr / texel) * texel - fr) + up * (std::round(fu / texel) * texel - fu);
 
-    Mat4 view = Mat4::look_along(focus - dir * 150, dir);
-    Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, 1, 320);
+    Mat4 view = Mat4::look_along(focus - dir * kShadowEyeBack, dir);
+    Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, kShadowNear, kShadowFar);
     Mat4 view_proj = projection * view;
     Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
     map.matrix = bias * view_proj;
@@ -902,6 +909,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.DepthMask(GL_FALSE);
     }
     ++pass_serial_;
+    fog_features_ = fog_bits(list.environment.fog.mode);
     choose_local_lights(list, pass);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -916,7 +924,8 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         const Queued& q = draws[i];
         const SurfaceMaterial& mat = q.draw->material;
         if (q.bounds.radius > kLargestCopyRadius) continue;
-        const unsigned features = lit_features(mat, !mat.unlit && lights_reaching(q.bounds) > 0);
+        const unsigned features =
+            lit_features(mat, !mat.unlit && lights_reaching(q.bounds) > 0, in_shadow_box(q.bounds));
         // Lamps reaching a copy and its own lit windows are uniforms of a single draw.
         if (features & (kLitLocalLights | kLitGlow)) continue;
         copy_keys_.push_back({look_hash(q.mesh, features, mat), i});
@@ -948,8 +957,8 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         }
         const bool copies = copy_worlds_.size() > 1;
         const std::size_t lights = copies || mat.unlit ? 0 : lights_reaching(queued.bounds);
-        const unsigned features =
-            lit_features(mat, lights > 0) | (copies ? unsigned{kLitInstanced} : 0u);
+        const unsigned features = lit_features(mat, lights > 0, in_shadow_box(queued.bounds)) |
+                                  (copies ? unsigned{kLitInstanced} : 0u);
         use_variant(features);
         if (!program) continue;
         ShaderProgram& lit = program->program;
@@ -1076,9 +1085,10 @@ Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* erro
     return slot.get();
 }
 
-unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) const {
+unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach,
+                                bool shadowed) const {
     auto any = [](Color c) { return c.r > 0 || c.g > 0 || c.b > 0; };
-    unsigned f = 0;
+    unsigned f = fog_features_;
     if (mat.main_texture != 0 && mat.main_texture <= textures_.size()) f |= kLitTextured;
     if (any(mat.emission)) {
         f |= kLitGlow;
@@ -1088,10 +1098,34 @@ unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) c
     if (mat.unlit) return f | kLitUnlit;
     if ((f & kLitTextured) && mat.normal_texture != 0 && mat.normal_texture <= textures_.size())
         f |= kLitNormalMap;
-    if (shadows_active_) f |= kLitShadows;
+    if (shadowed) f |= kLitShadows;
     if (lights_reach) f |= kLitLocalLights;
     if (any(mat.reflection)) f |= kLitReflection;
     return f;
+}
+
+// A draw wholly outside the box the shadow map covers would only find every pixel lit.
+bool Renderer::in_shadow_box(const Sphere& bounds) const {
+    if (!shadows_active_) return false;
+    const Vec3 p = shadow_matrix_.transform_point(bounds.centre);
+    const float across = bounds.radius / (2 * kShadowRadius);
+    const float along = bounds.radius / (kShadowFar - kShadowNear);
+    const Vec3 r{across, across, along};
+    return p.x + r.x > 0 && p.x - r.x < 1 && p.y + r.y > 0 && p.y - r.y < 1 && p.z - r.z < 1;
+}
+
+unsigned Renderer::fog_bits(FogMode mode) {
+    switch (mode) {
+        case FogMode::off:
+            return 0;
+        case FogMode::linear:
+            return kLitFogLinear;
+        case FogMode::exponential:
+            return kLitFogExponential;
+        case FogMode::exponential_squared:
+            return kLitFogSquared;
+    }
+    return 0;
 }
 
 void Renderer::start_lit_pass(LitVariant& variant, const Environment& env, const CameraPass& pass) {
