@@ -1512,6 +1512,39 @@ std::vector<UiCorner> ui_fill_polygon(const UiQuad& q, Rect uv) {
 
 }  // namespace
 
+// The window's pixels whose centres lie in the rectangle (top-down pixels), in the window's
+// bottom-up rows.
+Renderer::PixelBox Renderer::pixels_of(const Rect& r, int height) {
+    auto edge = [](float at) { return static_cast<int>(std::ceil(at - 0.5f)); };
+    const int x0 = edge(r.x), x1 = edge(r.x + r.w), y0 = edge(r.y), y1 = edge(r.y + r.h);
+    return {x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// A rectangle of one opaque colour (a banner, a panel's backing): the rasteriser clears a
+// scissored box far faster than it fills, or blends, two triangles.
+std::optional<Renderer::PixelBox> Renderer::solid_box(const UiQuad& q, int height) {
+    if (q.texture != 0 || byte(q.color.a) != 255 || q.rotation != 0) return std::nullopt;
+    if (q.fill != FillMethod::none && !(q.fill_amount >= 1)) return std::nullopt;
+    if (!(q.rect.w > 0 && q.rect.h > 0)) return std::nullopt;
+    PixelBox box = pixels_of(q.rect, height);
+    if (q.clip) {
+        const PixelBox c = pixels_of(*q.clip, height);
+        const int x0 = std::max(box.x, c.x), y0 = std::max(box.y, c.y);
+        const int x1 = std::min(box.x + box.w, c.x + c.w), y1 = std::min(box.y + box.h, c.y + c.h);
+        box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return box;
+}
+
+void Renderer::clear_box(const PixelBox& box, Color colour) {
+    if (box.w <= 0 || box.h <= 0) return;
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(box.x, box.y, box.w, box.h);
+    auto level = [](float c) { return static_cast<float>(byte(c)) / 255.0f; };
+    gl_.ClearColor(level(colour.r), level(colour.g), level(colour.b), 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+}
+
 void Renderer::draw_ui(const DrawList& list, int width, int height) {
     if (list.ui.empty()) return;
     struct Batch {
@@ -1519,12 +1552,16 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
         std::optional<Rect> clip;
         GLint first;
         GLsizei count;
+        std::optional<PixelBox> solid;  // a plain opaque rectangle, cleared rather than drawn
+        Color colour;
     };
     std::vector<Batch> batches;
     ui_vertices_.clear();
     auto begin_batch = [&](GLuint texture, const std::optional<Rect>& clip) {
-        if (batches.empty() || batches.back().texture != texture || batches.back().clip != clip)
-            batches.push_back({texture, clip, static_cast<GLint>(ui_vertices_.size()), 0});
+        if (batches.empty() || batches.back().solid || batches.back().texture != texture ||
+            batches.back().clip != clip)
+            batches.push_back(
+                {texture, clip, static_cast<GLint>(ui_vertices_.size()), 0, std::nullopt, {}});
     };
     auto end_batch = [&]() {
         batches.back().count = static_cast<GLsizei>(ui_vertices_.size()) - batches.back().first;
@@ -1539,6 +1576,10 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
                 make_mipmaps_if_drawn_small(textures_[q->texture - 1], *q);
             bool flip = known && textures_[q->texture - 1].flip_y;
             if (flip) uv = {uv.x, 1 - uv.y, uv.w, -uv.h};
+            if (const auto box = solid_box(*q, height)) {
+                batches.push_back({0, std::nullopt, 0, 0, box, q->color});
+                continue;
+            }
             std::vector<UiCorner> poly = ui_fill_polygon(*q, uv);
             if (poly.size() < 3) continue;
             if (q->rotation != 0) {
@@ -1584,20 +1625,25 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
             end_batch();
         }
     }
-    if (ui_vertices_.empty()) return;
+    if (batches.empty()) return;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(0, 0, width, height);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+    if (!ui_vertices_.empty())
+        upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
     ui_.use();
     gl_.Uniform2f(ui_.uniform("u_screen"), static_cast<float>(width), static_cast<float>(height));
     gl_.Uniform1i(ui_.uniform("u_texture"), 0);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindVertexArray(ui_buffer_.vao);
     for (const Batch& b : batches) {
+        if (b.solid) {
+            clear_box(*b.solid, b.colour);
+            continue;
+        }
         if (b.count == 0) continue;
         if (b.clip) {
             const Rect c = *b.clip;

@@ -240,6 +240,12 @@ class Renderer {
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_ui(const DrawList& list, int width, int height);
+    struct PixelBox {
+        int x, y, w, h;  // from the window's bottom left
+    };
+    static PixelBox pixels_of(const Rect& rect, int height);
+    static std::optional<PixelBox> solid_box(const UiQuad& quad, int height);
+    void clear_box(const PixelBox& box, Color colour);
     void set_environment_uniforms(ShaderProgram& program, const Environment& env,
                                   const CameraPass& pass);
     struct FrustumPlane {
