@@ -285,6 +285,27 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
 
 // A mesh is given only the lamps that reach it, judged by its bounds in the world: a lamp
 // near the edge of a wide ground, far from the ground's middle, still lights it there.
+// The shadow lookup is left out only for draws wholly outside the shadow map's box: a ground
+// far wider than the box, its middle far off, still shows the box's shadow near the camera.
+TEST(Render, AWideGroundReachingIntoTheShadowsBoxReceivesShadows) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+    list.meshes[0].world = Mat4::trs({140, 0, 0}, Quat::identity(), {30, 1, 30});
+    // The sun low on the left behind the camera: the box's shadow falls towards the camera.
+    list.environment.light.direction = Vec3{-0.6f, -1, -0.5f}.normalized();
+    auto shade_left_of_the_box = [&](bool shadows) {
+        list.environment.light.shadows = shadows;
+        window->draw(list);
+        Image image = window->capture();
+        const int w = image.width, h = image.height;
+        return mean_colour(image, w * 36 / 100, h * 66 / 100, w / 10, h / 20).brightness();
+    };
+    const double lit = shade_left_of_the_box(false);
+    const double shaded = shade_left_of_the_box(true);
+    keep_picture(*window, "wide_ground_shadow");
+    EXPECT_LT(shaded, lit * 0.8);
+}
+
 TEST(Render, LampNearTheEdgeOfAWideGroundLightsIt) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = dark_plane_from_above(window->renderer(), {40, 0, 40});
