@@ -92,11 +92,17 @@ def sphere(center, radius, material, segments=12, rings=8, scale=(1, 1, 1)):
     return _finish(o, material, 0)
 
 
-def wheel(center, radius, width, tyre, rim, hub, spokes=6):
-    """A tyre with a rim and a hub, its axle along the game's X."""
-    cylinder(center, radius, width, "x", tyre, verts=20, bevel=0.04)
+def wheel(center, radius, width, tyre, rim, hub, spokes=6, lod=0):
+    """A tyre with a rim and a hub, its axle along the game's X. Its coarse copies (lod 1, 2)
+    have fewer facets and only the rim's disc on the tyre: no hub, no spokes."""
     side = 1 if center[0] > 0 else -1
     face = (center[0] + side * width * 0.5, center[1], center[2])
+    if lod:
+        facets = 10 if lod == 1 else 8
+        cylinder(center, radius, width, "x", tyre, verts=facets)
+        cylinder(face, radius * 0.62, 0.04, "x", rim, verts=facets - 2)
+        return
+    cylinder(center, radius, width, "x", tyre, verts=20, bevel=0.04)
     cylinder(face, radius * 0.62, 0.04, "x", rim, verts=16)
     cylinder((face[0] + side * 0.02, face[1], face[2]), radius * 0.22, 0.06, "x", hub, verts=10)
     for i in range(spokes):

@@ -7,6 +7,10 @@ on the ground; pedestrian_sit,
 pedestrian_talk and pedestrian_wave are the poses of the people standing about. The figure is
 1.8 m tall, stands on the ground at its origin and faces +Z. Its shirt is the "Paint"
 material, which the game colours per person.
+
+Every pose also comes as two coarse copies for the distance, in the same pose: NAME_lod1.glb
+(no bevels, fewer facets on the head and hands; it casts the shadow) and NAME_lod2.glb (a
+coarser head, no hands and no neck).
 """
 import math
 import os
@@ -23,6 +27,8 @@ SHOULDER_Y = 1.41
 SHOULDER_X = 0.235
 UPPER_ARM = 0.3
 FOREARM = 0.27
+# The largest detail each coarse copy leaves out, in metres: the torso's bevel; the hands.
+LOD_DETAIL = {1: 0.05, 2: 0.1}
 
 
 def looks():
@@ -61,11 +67,12 @@ def leg(m, x, hip_y, thigh, knee):
             bevel=0.02)
 
 
-def arm(m, x, shoulder_y, upper, elbow):
+def arm(m, x, shoulder_y, upper, elbow, lod):
     elbow_at = limb((x, shoulder_y, 0), UPPER_ARM, 0.1, 0.11, upper, m["shirt"])
     wrist = limb(elbow_at, FOREARM, 0.09, 0.1, upper + elbow, m["shirt"])
     hand = end_of(wrist, 0.05, upper + elbow)
-    kit.sphere(hand, 0.05, m["skin"], segments=8, rings=6)
+    if lod < 2:
+        kit.sphere(hand, 0.05, m["skin"], segments=6 if lod else 8, rings=4 if lod else 6)
 
 
 def lowest_foot(hip_y, legs):
@@ -78,9 +85,16 @@ def lowest_foot(hip_y, legs):
 
 
 def figure(out, name, legs, arms, hip_y=HIP_Y):
-    """legs: (thigh, knee) for the right then the left leg; arms: (upper, elbow) likewise."""
+    """legs: (thigh, knee) for the right then the left leg; arms: (upper, elbow) likewise.
+    Writes the pose and its coarse copies."""
+    for lod in (0, 1, 2):
+        figure_at(out, name, legs, arms, hip_y, lod)
+
+
+def figure_at(out, name, legs, arms, hip_y, lod):
     kit.clear()
     kit._materials.clear()
+    kit.bevels(lod == 0)
     m = looks()
     # Standing or striding, the lower foot stays on the ground (the body dips mid-stride).
     if hip_y == HIP_Y:
@@ -92,13 +106,17 @@ def figure(out, name, legs, arms, hip_y=HIP_Y):
     kit.box((0, hip_y + 0.3, 0), (0.38, 0.48, 0.22), m["shirt"], bevel=0.05)
     shoulder_y = SHOULDER_Y + rise
     for side, (upper, elbow) in zip((1, -1), arms):
-        arm(m, side * SHOULDER_X, shoulder_y, upper, elbow)
-    kit.cylinder((0, shoulder_y + 0.08, 0), 0.05, 0.1, "y", m["skin"], verts=8)
+        arm(m, side * SHOULDER_X, shoulder_y, upper, elbow, lod)
+    if lod < 2:
+        kit.cylinder((0, shoulder_y + 0.08, 0), 0.05, 0.1, "y", m["skin"], verts=6 if lod else 8)
     head_y = shoulder_y + 0.21
-    kit.sphere((0, head_y, 0.01), 0.11, m["skin"], segments=12, rings=8, scale=(0.9, 1.05, 1.0))
+    segments, rings = {0: (12, 8), 1: (8, 6), 2: (6, 4)}[lod]
+    kit.sphere((0, head_y, 0.01), 0.11, m["skin"], segments=segments, rings=rings,
+               scale=(0.9, 1.05, 1.0))
     kit.box((0, head_y + 0.085, -0.01), (0.21, 0.07, 0.22), m["hair"], bevel=0.03)
     kit.box((0, head_y + 0.02, -0.085), (0.2, 0.14, 0.05), m["hair"], bevel=0.02)
-    kit.export(os.path.join(out, name + ".glb"))
+    extras = kit.lod_extras(LOD_DETAIL[lod], shadow=lod == 1) if lod else None
+    kit.export(kit.lod_path(out, name, lod), extras)
 
 
 WALK_POSES = 16

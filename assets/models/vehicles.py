@@ -5,6 +5,11 @@
 Six trucks share one frame and wheel layout (the game's wheels and cameras are placed for it)
 and differ in cab, roof, grille, tanks and stacks; three trailers (box, tanker, flatbed); four
 traffic cars (saloon, hatchback, van, taxi). Bodies are "Paint" materials: the game colours them.
+
+Each also comes as a coarse copy for the distance (NAME_lod1.glb): no bevels, wheels of fewer
+facets with only the rim's disc, fewer facets on tanks and stacks, and no small parts (grille
+bars, door handles, mirror arms, the cars' mirrors). It keeps the outline, the paint and the
+lamps, and casts the shadow.
 """
 import os
 import sys
@@ -40,10 +45,26 @@ TRUCKS = [
 ]
 
 
-def truck(spec, out):
+# The largest detail each vehicle's coarse copy leaves out, in metres: the trucks' nose and
+# roof bevels; the cars' roof bevel and their mirrors.
+TRUCK_LOD1_DETAIL = 0.12
+TRAILER_LOD1_DETAIL = 0.05
+CAR_LOD1_DETAIL = 0.14
+
+
+def start(lod):
     kit.clear()
     kit._materials.clear()
-    m = common()
+    kit.bevels(lod == 0)
+    return common()
+
+
+def finish(out, name, lod, detail):
+    kit.export(kit.lod_path(out, name, lod), kit.lod_extras(detail, shadow=True) if lod else None)
+
+
+def truck(spec, out, lod=0):
+    m = start(lod)
     front = 2.9
     cab_front = front - spec["nose"]
     cab_len = 2.0
@@ -56,14 +77,14 @@ def truck(spec, out):
         kit.box((0, 1.45, cab_front + spec["nose"] / 2), (2.0, 0.9, spec["nose"]), m["paint"],
                 bevel=0.12)
         kit.box((0, 1.45, front + 0.0), (spec["grille"] * 0.8, 0.8, 0.06), m["grille"])
-        for i in range(6):
+        for i in range(0 if lod else 6):
             kit.box((0, 1.12 + i * 0.13, front + 0.035), (spec["grille"] * 0.78, 0.03, 0.02),
                     m["chrome"], bevel=0)
         for x in (-1.05, 1.05):  # fenders over the steered wheels
             kit.box((x, 1.1, front - 0.9), (0.45, 0.16, 1.3), m["paint"], bevel=0.06)
     else:
         kit.box((0, 1.5, front - 0.02), (spec["grille"], 0.7, 0.06), m["grille"])
-        for i in range(4):
+        for i in range(0 if lod else 4):
             kit.box((0, 1.25 + i * 0.16, front + 0.02), (spec["grille"], 0.04, 0.02),
                     m["chrome"], bevel=0)
     # Cab, windscreen, side windows, doors.
@@ -71,6 +92,8 @@ def truck(spec, out):
     kit.box((0, 2.65, cab_front + 0.01), (2.15, 0.85, 0.04), m["glass"], bevel=0)
     for x in (-1.23, 1.23):
         kit.box((x, 2.6, cab_z + 0.35), (0.04, 0.7, 0.9), m["glass"], bevel=0)
+        if lod:
+            continue
         kit.box((x * 1.005, 1.55, cab_z + 0.35), (0.02, 0.02, 0.8), m["dark"], bevel=0)
         kit.box((x * 1.01, 2.0, cab_z + 0.0), (0.03, 0.08, 0.25), m["chrome"], bevel=0)
     # The cab's back wall with its small window, seen from the driving camera behind.
@@ -92,34 +115,34 @@ def truck(spec, out):
     # Mirrors on arms.
     for x in (-1.45, 1.45):
         kit.box((x, 2.6, cab_front - 0.2), (0.08, 0.5, 0.14), m["dark"])
-        kit.box((x * 0.92, 2.85, cab_front - 0.2), (0.25, 0.04, 0.04), m["chrome"], bevel=0)
+        if not lod:
+            kit.box((x * 0.92, 2.85, cab_front - 0.2), (0.25, 0.04, 0.04), m["chrome"], bevel=0)
     # Fuel tanks and steps, exhaust stacks.
     for x in (-1.0, 1.0):
         if spec["round_tanks"]:
-            kit.cylinder((x, 0.8, cab_z - 1.1), 0.3, 1.1, "z", m["chrome"], verts=16)
+            kit.cylinder((x, 0.8, cab_z - 1.1), 0.3, 1.1, "z", m["chrome"], verts=10 if lod else 16)
         else:
             kit.box((x, 0.8, cab_z - 1.1), (0.5, 0.5, 1.1), m["chrome"], bevel=0.04)
         kit.box((x * 1.18, 0.55, cab_z), (0.25, 0.06, 0.8), m["dark"])
     for i in range(spec["stacks"]):
         x = 1.08 if i == 0 else -1.08
-        kit.cylinder((x, 2.7, cab_z - cab_len / 2 - 0.12), 0.09, 2.6, "y", m["chrome"], verts=10)
+        kit.cylinder((x, 2.7, cab_z - cab_len / 2 - 0.12), 0.09, 2.6, "y", m["chrome"],
+                     verts=6 if lod else 10)
     # Fifth wheel, mudguards, wheels.
     kit.box((0, 1.06, -1.85), (1.3, 0.12, 1.2), m["dark"])
     for z in (-1.35, -2.45):
         for x in (-1.05, 1.05):
             kit.box((x, 1.12, z), (0.5, 0.06, 1.15), m["dark"], bevel=0)
     for x in (-1.03, 1.03):
-        kit.wheel((x, 0.52, 1.95), 0.52, 0.36, m["tyre"], m["rim"], m["hub"])
+        kit.wheel((x, 0.52, 1.95), 0.52, 0.36, m["tyre"], m["rim"], m["hub"], lod=lod)
     for z in (-1.35, -2.45):
         for x in (-0.98, 0.98):
-            kit.wheel((x, 0.52, z), 0.52, 0.6, m["tyre"], m["rim"], m["hub"])
-    kit.export(os.path.join(out, spec["name"] + ".glb"))
+            kit.wheel((x, 0.52, z), 0.52, 0.6, m["tyre"], m["rim"], m["hub"], lod=lod)
+    finish(out, spec["name"], lod, TRUCK_LOD1_DETAIL)
 
 
-def trailer(kind, out):
-    kit.clear()
-    kit._materials.clear()
-    m = common()
+def trailer(kind, out, lod=0):
+    m = start(lod)
     kit.box((0, 1.05, -1.0), (1.0, 0.35, 10.0), m["dark"])
     if kind == "trailer0":  # box van
         kit.box((0, 2.7, 0), (2.5, 2.7, 12.0), m["paint"], bevel=0.05)
@@ -128,9 +151,11 @@ def trailer(kind, out):
             kit.box((1.26, 2.7, z), (0.02, 2.5, 0.05), m["dark"], bevel=0)
             kit.box((-1.26, 2.7, z), (0.02, 2.5, 0.05), m["dark"], bevel=0)
     elif kind == "trailer1":  # tanker
-        kit.cylinder((0, 2.45, 0), 1.2, 11.4, "z", m["paint"], verts=24, bevel=0.05)
+        # Sixteen facets stray 2 cm from the tank's twenty-four.
+        facets = 16 if lod else 24
+        kit.cylinder((0, 2.45, 0), 1.2, 11.4, "z", m["paint"], verts=facets, bevel=0.05)
         for z in (-4, 0, 4):
-            kit.cylinder((0, 2.45, z), 1.23, 0.12, "z", m["chrome"], verts=24)
+            kit.cylinder((0, 2.45, z), 1.23, 0.12, "z", m["chrome"], verts=facets)
         kit.box((0, 3.7, 0), (0.5, 0.1, 8.0), m["dark"], bevel=0)
     else:  # flatbed with a load of crates
         kit.box((0, 1.35, 0), (2.5, 0.2, 12.0), m["paint"], bevel=0.03)
@@ -139,17 +164,15 @@ def trailer(kind, out):
             kit.box((0, 2.05, z), (2.2, 1.2, 2.4), crate, bevel=0.04)
     for z in (-4.4, -5.5):
         for x in (-0.98, 0.98):
-            kit.wheel((x, 0.52, z), 0.52, 0.6, m["tyre"], m["rim"], m["hub"])
+            kit.wheel((x, 0.52, z), 0.52, 0.6, m["tyre"], m["rim"], m["hub"], lod=lod)
     for x in (-0.9, 0.9):
         kit.box((x, 0.7, 3.5), (0.12, 0.9, 0.12), m["dark"])
         kit.box((x * 0.9, 1.0, -6.02), (0.35, 0.15, 0.05), m["red"])
-    kit.export(os.path.join(out, kind + ".glb"))
+    finish(out, kind, lod, TRAILER_LOD1_DETAIL)
 
 
-def car(kind, out):
-    kit.clear()
-    kit._materials.clear()
-    m = common()
+def car(kind, out, lod=0):
+    m = start(lod)
     long_roof = kind in ("car1", "car2")
     kit.box((0, 0.62, 0), (1.8, 0.6, 4.2), m["paint"], bevel=0.12)
     if kind == "car2":  # van: a tall box body
@@ -170,18 +193,20 @@ def car(kind, out):
     for x in (-0.6, 0.6):
         kit.box((x, 0.75, 2.1), (0.38, 0.14, 0.04), m["lamp"])
         kit.box((x, 0.78, -2.1), (0.38, 0.14, 0.04), m["red"])
-    for x in (-0.92, 0.92):
+    for x in (() if lod else (-0.92, 0.92)):  # mirrors
         kit.box((x, 1.0, 0.65), (0.14, 0.1, 0.08), m["dark"])
     for z in (1.35, -1.35):
         for x in (-0.8, 0.8):
-            kit.wheel((x, 0.34, z), 0.34, 0.24, m["tyre"], m["rim"], m["hub"], spokes=5)
-    kit.export(os.path.join(out, kind + ".glb"))
+            kit.wheel((x, 0.34, z), 0.34, 0.24, m["tyre"], m["rim"], m["hub"], spokes=5,
+                      lod=lod)
+    finish(out, kind, lod, CAR_LOD1_DETAIL)
 
 
 out = kit.out_dir()
-for spec in TRUCKS:
-    truck(spec, out)
-for kind in ("trailer0", "trailer1", "trailer2"):
-    trailer(kind, out)
-for kind in ("car0", "car1", "car2", "car3"):
-    car(kind, out)
+for lod in (0, 1):
+    for spec in TRUCKS:
+        truck(spec, out, lod)
+    for kind in ("trailer0", "trailer1", "trailer2"):
+        trailer(kind, out, lod)
+    for kind in ("car0", "car1", "car2", "car3"):
+        car(kind, out, lod)

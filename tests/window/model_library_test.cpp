@@ -113,15 +113,23 @@ Plan plan_of(const LoadedModel& model) {
     return plan;
 }
 
-// Every building and the many-copied street furniture come with coarse copies: each leaves out
-// more detail than the one before (and says so), has fewer triangles, keeps the lit facades
-// and stands on the same ground plan (but for details it leaves out); one copy of each keeps
-// the full outline and casts the model's shadow.
+// Every building, vehicle and pedestrian pose and the many-copied street furniture come with
+// coarse copies: each leaves out more detail than the one before (and says so), has fewer
+// triangles, keeps the lit facades and stands on the same ground plan (but for details it
+// leaves out); one copy of each keeps the full outline and casts the model's shadow.
 TEST(ModelLibrary, CoarseCopiesLeaveOutDetailOnTheSameGroundPlan) {
     std::vector<std::pair<std::string, int>> shipped = {{"tree", 2}, {"bench", 1}, {"bin", 1}};
     for (const char* kind : {"office", "shops", "flats", "warehouse"})
         for (const char* footprint : {"22x22", "22x46", "46x46"})
             shipped.emplace_back(std::string(kind) + "_" + footprint, 2);
+    for (const char* vehicle : {"truck0", "truck1", "truck2", "truck3", "truck4", "truck5",
+                                "trailer0", "trailer1", "trailer2", "car0", "car1", "car2", "car3"})
+        shipped.emplace_back(vehicle, 1);
+    std::vector<std::string> poses = {"pedestrian", "pedestrian_sit", "pedestrian_talk",
+                                      "pedestrian_wave"};
+    for (int step = 0; step < 16; ++step)
+        poses.push_back("pedestrian_walk_" + std::to_string(step));
+    for (const std::string& pose : poses) shipped.emplace_back(pose, 2);
     for (const auto& [name, levels] : shipped) {
         SCOPED_TRACE(name);
         std::string error;

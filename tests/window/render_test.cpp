@@ -349,6 +349,27 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
 
 // A mesh is given only the lamps that reach it, judged by its bounds in the world: a lamp
 // near the edge of a wide ground, far from the ground's middle, still lights it there.
+// The shadow lookup is left out only for draws wholly outside the shadow map's box: a ground
+// far wider than the box, its middle far off, still shows the box's shadow near the camera.
+TEST(Render, AWideGroundReachingIntoTheShadowsBoxReceivesShadows) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+    list.meshes[0].world = Mat4::trs({140, 0, 0}, Quat::identity(), {30, 1, 30});
+    // The sun low on the left behind the camera: the box's shadow falls towards the camera.
+    list.environment.light.direction = Vec3{-0.6f, -1, -0.5f}.normalized();
+    auto shade_left_of_the_box = [&](bool shadows) {
+        list.environment.light.shadows = shadows;
+        window->draw(list);
+        Image image = window->capture();
+        const int w = image.width, h = image.height;
+        return mean_colour(image, w * 36 / 100, h * 66 / 100, w / 10, h / 20).brightness();
+    };
+    const double lit = shade_left_of_the_box(false);
+    const double shaded = shade_left_of_the_box(true);
+    keep_picture(*window, "wide_ground_shadow");
+    EXPECT_LT(shaded, lit * 0.8);
+}
+
 TEST(Render, LampNearTheEdgeOfAWideGroundLightsIt) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = dark_plane_from_above(window->renderer(), {40, 0, 40});
@@ -496,6 +517,45 @@ TEST(Render, FilledImagesCoverTheRightPart) {
         EXPECT_EQ(filled(0, 1), c.bl) << c.name << ": bottom left";
         EXPECT_EQ(filled(1, 1), c.br) << c.name << ": bottom right";
     }
+}
+
+// Plain opaque rectangles are cleared rather than drawn: they must cover exactly the pixels
+// whose centres they hold, keep to their clip, and keep their place in the drawing order.
+TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
+    TG_REQUIRE_WINDOW(window);
+    DrawList list;
+    CameraView camera;
+    camera.clear = CameraClear::solid_color;
+    list.cameras.push_back(camera);
+    UiQuad red;
+    red.rect = {10.4f, 20.6f, 30, 15};  // pixel centres: columns 10-39, rows 21-35
+    red.color = {1, 0, 0, 1};
+    red.clip = Rect{0, 0, 25, 100};  // columns 0-24
+    UiQuad half_green;               // translucent: blended over the red
+    half_green.rect = {20, 30, 20, 20};
+    half_green.color = {0, 1, 0, 0.5f};
+    UiQuad blue;  // opaque, after the green: covers it
+    blue.rect = {22, 40, 10, 10};
+    blue.color = {0, 0, 1, 1};
+    list.ui = {red, half_green, blue};
+    window->draw(list);
+    Image image = window->capture();
+    auto at = [&](int x, int y) { return mean_colour(image, x, y, 1, 1); };
+    struct Expect {
+        int x, y;
+        bool red;
+    };
+    for (const Expect& e :
+         {Expect{10, 21, true}, Expect{24, 25, true}, Expect{15, 35, true}, Expect{9, 25, false},
+          Expect{25, 25, false}, Expect{15, 20, false}, Expect{15, 36, false}}) {
+        EXPECT_EQ(at(e.x, e.y).r > 0.9f, e.red) << e.x << ", " << e.y;
+    }
+    const auto blended = at(22, 32);  // the green half over the red
+    EXPECT_NEAR(blended.r, 0.5f, 0.05f);
+    EXPECT_NEAR(blended.g, 0.5f, 0.05f);
+    const auto covered = at(25, 45);  // the blue over the green
+    EXPECT_GT(covered.b, 0.9f);
+    EXPECT_LT(covered.g, 0.1f);
 }
 
 TEST(Render, CameraIntoRenderTargetShowsUprightInTheUi) {

@@ -53,6 +53,12 @@ constexpr float kCoarseBelowPixels = 12;
 // A software rasteriser starts on what it is given only once it is handed over: handing the
 // window's view over every so many draws lets it shade those while the rest are still sent.
 constexpr int kDrawsPerHandOver = 64;
+// The shadow map covers a square this far either side of its focus, seen by the sun from
+// kShadowEyeBack behind the focus, between these depths.
+constexpr float kShadowRadius = 45;
+constexpr float kShadowEyeBack = 150;
+constexpr float kShadowNear = 1;
+constexpr float kShadowFar = 320;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
 // Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
@@ -104,7 +110,8 @@ Renderer::~Renderer() {
 bool Renderer::init(std::string* error) {
     // The two variants with every feature on between them compile all of the lit program's
     // code, so a fault in it shows here; the others are built when first drawn.
-    if (!lit_program(kLitAllLit, error) || !lit_program(kLitAllUnlit, error) ||
+    if (!lit_program(kLitAllLit | kLitFogSquared, error) ||
+        !lit_program(kLitAllUnlit | kLitFogLinear, error) ||
         !depth_.build(gl_, "depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
         !build_sky_programs(error) ||
         !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
@@ -513,7 +520,7 @@ Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int 
 
 bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, int window_height,
                            ShadowMap& map) {
-    const float radius = 45;
+    const float radius = kShadowRadius;
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return false;  // a light without a direction casts none
     Vec3 forward = main_camera.rotation * Vec3::forward();
@@ -527,8 +534,8 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     focus +=
         right * (std::round(fr / texel) * texel - fr) + up * (std::round(fu / texel) * texel - fu);
 
-    Mat4 view = Mat4::look_along(focus - dir * 150, dir);
-    Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, 1, 320);
+    Mat4 view = Mat4::look_along(focus - dir * kShadowEyeBack, dir);
+    Mat4 projection = Mat4::orthographic(-radius, radius, -radius, radius, kShadowNear, kShadowFar);
     Mat4 view_proj = projection * view;
     Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
     map.matrix = bias * view_proj;
@@ -903,6 +910,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         gl_.DepthMask(GL_FALSE);
     }
     ++pass_serial_;
+    fog_features_ = fog_bits(list.environment.fog.mode);
     choose_local_lights(list, pass);
     gl_.ActiveTexture(GL_TEXTURE1);
     gl_.BindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -917,7 +925,8 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         const Queued& q = draws[i];
         const SurfaceMaterial& mat = q.draw->material;
         if (q.bounds.radius > kLargestCopyRadius) continue;
-        const unsigned features = lit_features(mat, !mat.unlit && lights_reaching(q.bounds) > 0);
+        const unsigned features =
+            lit_features(mat, !mat.unlit && lights_reaching(q.bounds) > 0, in_shadow_box(q.bounds));
         // Lamps reaching a copy and its own lit windows are uniforms of a single draw.
         if (features & (kLitLocalLights | kLitGlow)) continue;
         copy_keys_.push_back({look_hash(q.mesh, features, mat), i});
@@ -949,8 +958,8 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
         }
         const bool copies = copy_worlds_.size() > 1;
         const std::size_t lights = copies || mat.unlit ? 0 : lights_reaching(queued.bounds);
-        const unsigned features =
-            lit_features(mat, lights > 0) | (copies ? unsigned{kLitInstanced} : 0u);
+        const unsigned features = lit_features(mat, lights > 0, in_shadow_box(queued.bounds)) |
+                                  (copies ? unsigned{kLitInstanced} : 0u);
         use_variant(features);
         if (!program) continue;
         ShaderProgram& lit = program->program;
@@ -1077,9 +1086,10 @@ Renderer::LitVariant* Renderer::lit_program(unsigned features, std::string* erro
     return slot.get();
 }
 
-unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) const {
+unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach,
+                                bool shadowed) const {
     auto any = [](Color c) { return c.r > 0 || c.g > 0 || c.b > 0; };
-    unsigned f = 0;
+    unsigned f = fog_features_;
     if (mat.main_texture != 0 && mat.main_texture <= textures_.size()) f |= kLitTextured;
     if (any(mat.emission)) {
         f |= kLitGlow;
@@ -1089,10 +1099,34 @@ unsigned Renderer::lit_features(const SurfaceMaterial& mat, bool lights_reach) c
     if (mat.unlit) return f | kLitUnlit;
     if ((f & kLitTextured) && mat.normal_texture != 0 && mat.normal_texture <= textures_.size())
         f |= kLitNormalMap;
-    if (shadows_active_) f |= kLitShadows;
+    if (shadowed) f |= kLitShadows;
     if (lights_reach) f |= kLitLocalLights;
     if (any(mat.reflection)) f |= kLitReflection;
     return f;
+}
+
+// A draw wholly outside the box the shadow map covers would only find every pixel lit.
+bool Renderer::in_shadow_box(const Sphere& bounds) const {
+    if (!shadows_active_) return false;
+    const Vec3 p = shadow_matrix_.transform_point(bounds.centre);
+    const float across = bounds.radius / (2 * kShadowRadius);
+    const float along = bounds.radius / (kShadowFar - kShadowNear);
+    const Vec3 r{across, across, along};
+    return p.x + r.x > 0 && p.x - r.x < 1 && p.y + r.y > 0 && p.y - r.y < 1 && p.z - r.z < 1;
+}
+
+unsigned Renderer::fog_bits(FogMode mode) {
+    switch (mode) {
+        case FogMode::off:
+            return 0;
+        case FogMode::linear:
+            return kLitFogLinear;
+        case FogMode::exponential:
+            return kLitFogExponential;
+        case FogMode::exponential_squared:
+            return kLitFogSquared;
+    }
+    return 0;
 }
 
 void Renderer::start_lit_pass(LitVariant& variant, const Environment& env, const CameraPass& pass) {
@@ -1503,6 +1537,39 @@ std::vector<UiCorner> ui_fill_polygon(const UiQuad& q, Rect uv) {
 
 }  // namespace
 
+// The window's pixels whose centres lie in the rectangle (top-down pixels), in the window's
+// bottom-up rows.
+Renderer::PixelBox Renderer::pixels_of(const Rect& r, int height) {
+    auto edge = [](float at) { return static_cast<int>(std::ceil(at - 0.5f)); };
+    const int x0 = edge(r.x), x1 = edge(r.x + r.w), y0 = edge(r.y), y1 = edge(r.y + r.h);
+    return {x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// A rectangle of one opaque colour (a banner, a panel's backing): the rasteriser clears a
+// scissored box far faster than it fills, or blends, two triangles.
+std::optional<Renderer::PixelBox> Renderer::solid_box(const UiQuad& q, int height) {
+    if (q.texture != 0 || byte(q.color.a) != 255 || q.rotation != 0) return std::nullopt;
+    if (q.fill != FillMethod::none && !(q.fill_amount >= 1)) return std::nullopt;
+    if (!(q.rect.w > 0 && q.rect.h > 0)) return std::nullopt;
+    PixelBox box = pixels_of(q.rect, height);
+    if (q.clip) {
+        const PixelBox c = pixels_of(*q.clip, height);
+        const int x0 = std::max(box.x, c.x), y0 = std::max(box.y, c.y);
+        const int x1 = std::min(box.x + box.w, c.x + c.w), y1 = std::min(box.y + box.h, c.y + c.h);
+        box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return box;
+}
+
+void Renderer::clear_box(const PixelBox& box, Color colour) {
+    if (box.w <= 0 || box.h <= 0) return;
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(box.x, box.y, box.w, box.h);
+    auto level = [](float c) { return static_cast<float>(byte(c)) / 255.0f; };
+    gl_.ClearColor(level(colour.r), level(colour.g), level(colour.b), 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+}
+
 void Renderer::draw_ui(const DrawList& list, int width, int height) {
     if (list.ui.empty()) return;
     struct Batch {
@@ -1510,12 +1577,16 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
         std::optional<Rect> clip;
         GLint first;
         GLsizei count;
+        std::optional<PixelBox> solid;  // a plain opaque rectangle, cleared rather than drawn
+        Color colour;
     };
     std::vector<Batch> batches;
     ui_vertices_.clear();
     auto begin_batch = [&](GLuint texture, const std::optional<Rect>& clip) {
-        if (batches.empty() || batches.back().texture != texture || batches.back().clip != clip)
-            batches.push_back({texture, clip, static_cast<GLint>(ui_vertices_.size()), 0});
+        if (batches.empty() || batches.back().solid || batches.back().texture != texture ||
+            batches.back().clip != clip)
+            batches.push_back(
+                {texture, clip, static_cast<GLint>(ui_vertices_.size()), 0, std::nullopt, {}});
     };
     auto end_batch = [&]() {
         batches.back().count = static_cast<GLsizei>(ui_vertices_.size()) - batches.back().first;
@@ -1530,6 +1601,10 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
                 make_mipmaps_if_drawn_small(textures_[q->texture - 1], *q);
             bool flip = known && textures_[q->texture - 1].flip_y;
             if (flip) uv = {uv.x, 1 - uv.y, uv.w, -uv.h};
+            if (const auto box = solid_box(*q, height)) {
+                batches.push_back({0, std::nullopt, 0, 0, box, q->color});
+                continue;
+            }
             std::vector<UiCorner> poly = ui_fill_polygon(*q, uv);
             if (poly.size() < 3) continue;
             if (q->rotation != 0) {
@@ -1575,20 +1650,25 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
             end_batch();
         }
     }
-    if (ui_vertices_.empty()) return;
+    if (batches.empty()) return;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(0, 0, width, height);
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_CULL_FACE);
     gl_.Enable(GL_BLEND);
     gl_.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+    if (!ui_vertices_.empty())
+        upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
     ui_.use();
     gl_.Uniform2f(ui_.uniform("u_screen"), static_cast<float>(width), static_cast<float>(height));
     gl_.Uniform1i(ui_.uniform("u_texture"), 0);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindVertexArray(ui_buffer_.vao);
     for (const Batch& b : batches) {
+        if (b.solid) {
+            clear_box(*b.solid, b.colour);
+            continue;
+        }
         if (b.count == 0) continue;
         if (b.clip) {
             const Rect c = *b.clip;

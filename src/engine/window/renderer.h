@@ -218,12 +218,15 @@ class Renderer {
         kLitUnlit | kLitTextured | kLitGlow | kLitGlowMap | kLitWindows;
     // The variant of these features, built on first use; null when it does not compile.
     LitVariant* lit_program(unsigned features, std::string* error);
-    unsigned lit_features(const SurfaceMaterial& material, bool lights_reach) const;
+    // `shadowed`: the draw reaches into the shadow map's box.
+    unsigned lit_features(const SurfaceMaterial& material, bool lights_reach, bool shadowed) const;
     void start_lit_pass(LitVariant& variant, const Environment& env, const CameraPass& pass);
     struct Sphere {
         Vec3 centre;
         float radius;
     };
+    bool in_shadow_box(const Sphere& bounds) const;
+    static unsigned fog_bits(FogMode mode);
     static Sphere world_bounds(const GpuMesh& mesh, const Mat4& world);
     static Sphere world_bounds(Vec3 min, Vec3 max, const Mat4& world);
     // The radius the bounds show with in the pass's pixels; infinite around the camera.
@@ -238,6 +241,12 @@ class Renderer {
     void draw_lines(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_particles(const DrawList& list, const CameraView& camera, const CameraPass& pass);
     void draw_ui(const DrawList& list, int width, int height);
+    struct PixelBox {
+        int x, y, w, h;  // from the window's bottom left
+    };
+    static PixelBox pixels_of(const Rect& rect, int height);
+    static std::optional<PixelBox> solid_box(const UiQuad& quad, int height);
+    void clear_box(const PixelBox& box, Color colour);
     void set_environment_uniforms(ShaderProgram& program, const Environment& env,
                                   const CameraPass& pass);
     struct FrustumPlane {
@@ -297,6 +306,7 @@ class Renderer {
     // What the pass being drawn samples.
     GLuint shadow_texture_ = 0;
     Mat4 shadow_matrix_;
+    unsigned fog_features_ = 0;  // the lit program's fog bits for the list being drawn
     bool shadows_active_ = false;
     HiddenRows hidden_rows_;
     WindowView window_view_;

@@ -99,9 +99,12 @@ std::string lit_defines(unsigned features) {
         {kLitNormalMap, "TG_NORMAL_MAP"},
         {kLitInstanced, "TG_INSTANCED"},
     };
+    static constexpr const char* kFogNames[] = {"TG_FOG_NONE", "TG_FOG_LINEAR",
+                                                "TG_FOG_EXPONENTIAL", "TG_FOG_SQUARED"};
     std::string defines;
     for (const auto& [feature, name] : kNames)
         if (features & feature) defines += std::string("#define ") + name + "\n";
+    defines += std::string("#define ") + kFogNames[(features & kLitFogBits) / kLitFogLinear] + "\n";
     return defines;
 }
 
@@ -128,32 +131,49 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_shadow;
+out vec3 v_shadow;
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = u_normal_matrix * a_normal;
     v_uv = a_uv * u_uv_transform.zw + u_uv_transform.xy;
     v_color = a_color;
-    v_shadow = u_shadow_matrix * world;
+    v_shadow = (u_shadow_matrix * world).xyz;
     gl_Position = u_view_proj * world;
 }
 )";
 
-// Fog and lighting are shared by the lit and unlit programs.
-#define TG_FOG_GLSL                                                                             \
-    "uniform vec4 u_fog;\n"                                                                     \
-    "uniform vec3 u_fog_color;\n"                                                               \
-    "uniform vec3 u_camera_pos;\n"                                                              \
-    "vec3 apply_fog(vec3 color, vec3 world) {\n"                                                \
-    "    float mode = u_fog.x;\n"                                                               \
-    "    if (mode < 0.5) return color;\n"                                                       \
-    "    float d = length(world - u_camera_pos);\n"                                             \
-    "    float f;\n"                                                                            \
-    "    if (mode < 1.5) f = clamp((u_fog.w - d) / max(u_fog.w - u_fog.z, 0.001), 0.0, 1.0);\n" \
-    "    else if (mode < 2.5) f = exp(-u_fog.y * d);\n"                                         \
-    "    else { float k = u_fog.y * d; f = exp(-k * k); }\n"                                    \
-    "    return mix(u_fog_color, color, f);\n"                                                  \
+// Fog and lighting are shared by the lit and unlit programs. The lit program has its fog's kind
+// compiled in (TG_FOG_NONE, TG_FOG_LINEAR, TG_FOG_EXPONENTIAL or TG_FOG_SQUARED); without one,
+// the kind is read from u_fog.x.
+#define TG_FOG_GLSL                                                                 \
+    "uniform vec4 u_fog;\n"                                                         \
+    "uniform vec3 u_fog_color;\n"                                                   \
+    "uniform vec3 u_camera_pos;\n"                                                  \
+    "float fog_linear(float d) {\n"                                                 \
+    "    return clamp((u_fog.w - d) / max(u_fog.w - u_fog.z, 0.001), 0.0, 1.0);\n"  \
+    "}\n"                                                                           \
+    "float fog_exponential(float d) { return exp(-u_fog.y * d); }\n"                \
+    "float fog_squared(float d) { float k = u_fog.y * d; return exp(-k * k); }\n"   \
+    "vec3 apply_fog(vec3 color, vec3 world) {\n"                                    \
+    "#if defined(TG_FOG_NONE)\n"                                                    \
+    "    return color;\n"                                                           \
+    "#else\n"                                                                       \
+    "    float d = length(world - u_camera_pos);\n"                                 \
+    "#if defined(TG_FOG_LINEAR)\n"                                                  \
+    "    float f = fog_linear(d);\n"                                                \
+    "#elif defined(TG_FOG_EXPONENTIAL)\n"                                           \
+    "    float f = fog_exponential(d);\n"                                           \
+    "#elif defined(TG_FOG_SQUARED)\n"                                               \
+    "    float f = fog_squared(d);\n"                                               \
+    "#else\n"                                                                       \
+    "    float mode = u_fog.x;\n"                                                   \
+    "    if (mode < 0.5) return color;\n"                                           \
+    "    float f = mode < 1.5 ? fog_linear(d) : mode < 2.5 ? fog_exponential(d) : " \
+    "fog_squared(d);\n"                                                             \
+    "#endif\n"                                                                      \
+    "    return mix(u_fog_color, color, f);\n"                                      \
+    "#endif\n"                                                                      \
     "}\n"
 
 // The lit program's features are compiled in only where a draw uses them (see LitFeature):
@@ -181,12 +201,12 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec4 v_shadow;
+in vec3 v_shadow;
 out vec4 frag_color;
 
 float light_visibility(float ndl) {
 #ifdef TG_SHADOWS
-    vec3 p = v_shadow.xyz / v_shadow.w;
+    vec3 p = v_shadow.xyz;  // the sun's projection is orthographic: w is 1
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015 + 0.003 * (1.0 - ndl);
     // One filtered tap: the map compares the four texels around the point and blends them,

@@ -46,8 +46,14 @@ enum LitFeature : unsigned {
     kLitUnlit = 1u << 7,        // colour and texture only: no light, shadow or reflection
     kLitNormalMap = 1u << 8,    // the texture's relief bends the light (a lit, textured draw)
     kLitInstanced = 1u << 9,    // copies of one mesh in one draw, each placed by its own matrices
+    // The fog's kind, two bits (none, linear, exponential, squared exponential): the others'
+    // sums then cost nothing.
+    kLitFogLinear = 1u << 10,
+    kLitFogExponential = 2u << 10,
+    kLitFogSquared = 3u << 10,
+    kLitFogBits = 3u << 10,
 };
-constexpr unsigned kLitVariantCount = 1u << 10;
+constexpr unsigned kLitVariantCount = 1u << 12;
 // The "#define" lines of a variant.
 std::string lit_defines(unsigned features);
 
