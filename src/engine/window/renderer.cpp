@@ -1545,6 +1545,14 @@ Renderer::PixelBox Renderer::pixels_of(const Rect& r, int height) {
     return {x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// The scissor box a UI clip keeps drawing to.
+Renderer::PixelBox Renderer::clip_box(const Rect& c, int height) {
+    return {static_cast<int>(std::floor(c.x)),
+            static_cast<int>(std::floor(static_cast<float>(height) - c.y - c.h)),
+            static_cast<int>(std::ceil(std::max(c.w, 0.0f))),
+            static_cast<int>(std::ceil(std::max(c.h, 0.0f)))};
+}
+
 // A rectangle of one opaque colour (a banner, a panel's backing): the rasteriser clears a
 // scissored box far faster than it fills, or blends, two triangles.
 std::optional<Renderer::PixelBox> Renderer::solid_box(const UiQuad& q, int height) {
@@ -1553,7 +1561,7 @@ std::optional<Renderer::PixelBox> Renderer::solid_box(const UiQuad& q, int heigh
     if (!(q.rect.w > 0 && q.rect.h > 0)) return std::nullopt;
     PixelBox box = pixels_of(q.rect, height);
     if (q.clip) {
-        const PixelBox c = pixels_of(*q.clip, height);
+        const PixelBox c = clip_box(*q.clip, height);
         const int x0 = std::max(box.x, c.x), y0 = std::max(box.y, c.y);
         const int x1 = std::min(box.x + box.w, c.x + c.w), y1 = std::min(box.y + box.h, c.y + c.h);
         box = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
@@ -1671,12 +1679,9 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
         }
         if (b.count == 0) continue;
         if (b.clip) {
-            const Rect c = *b.clip;
+            const PixelBox c = clip_box(*b.clip, height);
             gl_.Enable(GL_SCISSOR_TEST);
-            gl_.Scissor(static_cast<GLint>(std::floor(c.x)),
-                        static_cast<GLint>(std::floor(static_cast<float>(height) - c.y - c.h)),
-                        static_cast<GLsizei>(std::ceil(std::max(c.w, 0.0f))),
-                        static_cast<GLsizei>(std::ceil(std::max(c.h, 0.0f))));
+            gl_.Scissor(c.x, c.y, c.w, c.h);
         } else {
             gl_.Disable(GL_SCISSOR_TEST);
         }

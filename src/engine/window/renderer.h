@@ -245,6 +245,7 @@ class Renderer {
         int x, y, w, h;  // from the window's bottom left
     };
     static PixelBox pixels_of(const Rect& rect, int height);
+    static PixelBox clip_box(const Rect& clip, int height);
     static std::optional<PixelBox> solid_box(const UiQuad& quad, int height);
     void clear_box(const PixelBox& box, Color colour);
     void set_environment_uniforms(ShaderProgram& program, const Environment& env,
