@@ -121,6 +121,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
     context_.version = gl_string(gl_, GL_VERSION);
     context_.renderer = gl_string(gl_, GL_RENDERER);
     paced_ = options.paced;
+    present_late_ = context_.software() && !browser_paces_frames();
     SDL_GL_SetSwapInterval(options.vsync && paced_ ? 1 : 0);
 
     renderer_ = std::make_unique<Renderer>(gl_);
@@ -312,12 +313,24 @@ void WindowBackend::make_current() const {
 
 void WindowBackend::draw(const DrawList& list) {
     make_current();
+    show_held_frame();
     refresh_size();
     renderer_->render(list, drawable_w_, drawable_h_);
 }
 
 void WindowBackend::present() {
     make_current();
+    if (!present_late_) {
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
+    gl_.Flush();  // the rasteriser starts on the frame's last draws at once
+    frame_held_ = true;
+}
+
+void WindowBackend::show_held_frame() {
+    if (!frame_held_) return;
+    frame_held_ = false;
     SDL_GL_SwapWindow(window_);
 }
 
@@ -337,6 +350,11 @@ void WindowBackend::pace(int frames_per_second) {
     }
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const double frame = 1.0 / frames_per_second;
+    // A frame on time is shown as soon as it is drawn; a late one stays held back so that the
+    // next frame's step overlaps its drawing.
+    const double drawn_in =
+        static_cast<double>(SDL_GetPerformanceCounter() - last_frame_counter_) / frequency;
+    if (drawn_in < frame) show_held_frame();
     for (;;) {
         double elapsed =
             static_cast<double>(SDL_GetPerformanceCounter() - last_frame_counter_) / frequency;

@@ -7,6 +7,7 @@
 //            window->draw(list);
 //            window->screenshot("shot.png", &error);  // optional: the frame just drawn
 //            window->present();                       // swap (waits for vsync when on)
+//                                                     // or, in software, at the next draw
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,6 +103,9 @@ class WindowBackend {
     bool quit_requested() const { return quit_requested_; }
 
     void draw(const DrawList& list);
+    // Under a software renderer the swap waits for the whole frame to be drawn, so there the
+    // frame is handed to the rasteriser here and shown at the next draw (or when pacing finds
+    // it on time): the game's next step then runs while the rasteriser threads finish it.
     void present();
     // The frame drawn last and not yet presented.
     Image capture() const;
@@ -124,6 +128,7 @@ class WindowBackend {
     bool create(const WindowOptions& options, std::string* error);
     void refresh_size();
     void make_current() const;
+    void show_held_frame();
     void set_background(bool background);
     Vec2 to_pixels(float window_x, float window_y) const;
 
@@ -139,6 +144,8 @@ class WindowBackend {
     int window_w_ = 0, window_h_ = 0;
     bool quit_requested_ = false;
     bool paced_ = true;
+    bool present_late_ = false;  // see present()
+    bool frame_held_ = false;
     bool focused_ = true, minimized_ = false, in_background_ = false;
     std::uint64_t last_frame_counter_ = 0;
 };
