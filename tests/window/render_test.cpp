@@ -519,6 +519,93 @@ TEST(Render, FilledImagesCoverTheRightPart) {
     }
 }
 
+// Sprites drawn from the UI's shared texture look as each would from its own: their edge
+// texels reach their rects' edges with nothing of a neighbour, shrunk ones too, and a
+// screen of them is a single draw. An image shown beyond its edges (tiled) keeps to its own.
+TEST(Render, UiSpritesShareOneDrawAndShowOnlyTheirOwnTexels) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    auto sprite = [&](int w, int h, Color first, Color second, bool split_across) {
+        Image image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool second_half = split_across ? x >= w / 2 : y >= h / 2;
+                const Color c = second_half ? second : first;
+                std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                p[0] = static_cast<std::uint8_t>(c.r * 255);
+                p[1] = static_cast<std::uint8_t>(c.g * 255);
+                p[2] = static_cast<std::uint8_t>(c.b * 255);
+                p[3] = 255;
+            }
+        return image;
+    };
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1};
+    const Image red_green = sprite(8, 8, red, green, true);
+    const TextureId a =
+        renderer.upload_texture(red_green, false, Renderer::Mipmaps::when_drawn_small);
+    const TextureId b = renderer.upload_texture(sprite(6, 10, blue, yellow, false), false,
+                                                Renderer::Mipmaps::when_drawn_small);
+    auto quad = [](TextureId texture, Rect rect, Rect uv = {0, 0, 1, 1}) {
+        UiQuad q;
+        q.texture = texture;
+        q.rect = rect;
+        q.uv = uv;
+        return q;
+    };
+    DrawList list;
+    CameraView camera;
+    camera.clear = CameraClear::solid_color;
+    list.cameras.push_back(camera);
+    UiQuad untextured = quad(0, {100, 10, 20, 20});
+    untextured.color = {1, 1, 1, 0.5f};  // translucent: drawn, not cleared
+    list.ui = {quad(a, {10, 10, 40, 40}),
+               quad(b, {60, 10, 30, 50}),
+               untextured,
+               quad(a, {130, 10, 32, 32}),
+               quad(a, {130, 60, 6, 6}),
+               quad(a, {180, 10, 80, 20}, {0, 0, 2, 1})};
+    window->draw(list);
+    Image image = window->capture();
+    keep_picture(*window, "ui_sprites");
+    auto at = [&](int x, int y) { return mean_colour(image, x, y, 1, 1); };
+    auto near = [](testing::Mean m, Color c) {
+        return std::abs(m.r - c.r) < 0.1 && std::abs(m.g - c.g) < 0.1 && std::abs(m.b - c.b) < 0.1;
+    };
+    struct Expect {
+        const char* what;
+        int x, y;
+        Color colour;
+    };
+    const Expect expects[] = {
+        {"a's top left corner", 10, 10, red},
+        {"a's bottom left corner", 10, 49, red},
+        {"a's top right corner", 49, 10, green},
+        {"a's bottom right corner", 49, 49, green},
+        {"b's top edge", 60, 10, blue},
+        {"b's bottom edge", 89, 59, yellow},
+        {"the untextured quad", 100, 10, {0.5f, 0.5f, 0.5f, 1}},
+        {"the untextured quad's far corner", 119, 29, {0.5f, 0.5f, 0.5f, 1}},
+        {"a shrunk, left", 130, 20, red},
+        {"a shrunk, right", 161, 20, green},
+        {"a tiny, left", 130, 62, red},
+        {"a tiny, right", 135, 62, green},
+        {"tiled a: its first repeat's left", 181, 20, red},
+        {"tiled a: beyond its edge, clamped", 258, 20, green},
+    };
+    for (const Expect& e : expects)
+        EXPECT_TRUE(near(at(e.x, e.y), e.colour))
+            << e.what << ": " << at(e.x, e.y).r << " " << at(e.x, e.y).g << " " << at(e.x, e.y).b;
+    EXPECT_EQ(renderer.stats().draw_calls, 2)
+        << "the shared sprites in one draw, the tiled one alone";
+
+    // A sprite whose pixels change shows the new ones from the shared texture too.
+    renderer.update_texture(a, sprite(8, 8, blue, blue, true));
+    window->draw(list);
+    image = window->capture();
+    EXPECT_TRUE(near(at(10, 10), blue));
+    EXPECT_TRUE(near(at(49, 49), blue));
+}
+
 // Plain opaque rectangles are cleared rather than drawn: they must cover exactly the pixels
 // whose centres they hold, keep to their clip, and keep their place in the drawing order.
 TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
