@@ -96,7 +96,6 @@ Renderer::~Renderer() {
         if (t.back_color) gl_.DeleteTextures(1, &t.back_color);
     }
     for (GpuTexture& t : textures_) gl_.DeleteTextures(1, &t.id);
-    for (AtlasPage& page : atlas_pages_) gl_.DeleteTextures(1, &page.id);
     for (DynamicBuffer* b : {&world_buffer_, &ui_buffer_, &instance_buffer_}) {
         gl_.DeleteVertexArrays(1, &b->vao);
         gl_.DeleteBuffers(1, &b->vbo);
@@ -234,8 +233,6 @@ TextureId Renderer::upload_texture(const Image& image, bool repeat, Mipmaps mipm
     t.width = image.width;
     t.height = image.height;
     t.mipmaps_when_drawn_small = mipmap_choice == Mipmaps::when_drawn_small;
-    // Images that may shrink on screen and do not repeat are the UI's sprites.
-    if (t.mipmaps_when_drawn_small && !repeat) t.atlas = place_in_atlas(image);
     textures_.push_back(t);
     return static_cast<TextureId>(textures_.size());
 }
@@ -245,82 +242,6 @@ TextureId Renderer::load_texture(const std::string& path, std::string* error, bo
     auto image = read_image(path, error);
     if (!image) return 0;
     return upload_texture(*image, repeat, mipmaps);
-}
-
-std::optional<Renderer::AtlasSpot> Renderer::place_in_atlas(const Image& image) {
-    if (image.empty() ||
-        image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4)
-        return std::nullopt;
-    auto put = [this](const Image& sprite) -> std::optional<AtlasSpot> {
-        const auto place = atlas_packer_.place(sprite.width, sprite.height);
-        if (!place) return std::nullopt;
-        while (atlas_pages_.size() <= static_cast<std::size_t>(place->page)) {
-            AtlasPage page;
-            gl_.GenTextures(1, &page.id);
-            gl_.BindTexture(GL_TEXTURE_2D, page.id);
-            constexpr int kSize = UiAtlasPacker::kPageSize;
-            const std::vector<std::uint8_t> clear(static_cast<std::size_t>(kSize) * kSize * 4, 0);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           clear.data());
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiAtlasPacker::kCoarsestLevel);
-            atlas_pages_.push_back(page);
-        }
-        constexpr auto kSize = static_cast<float>(UiAtlasPacker::kPageSize);
-        AtlasSpot spot{
-            static_cast<std::size_t>(place->page),
-            {static_cast<float>(place->x) / kSize, static_cast<float>(place->y) / kSize,
-             static_cast<float>(sprite.width) / kSize, static_cast<float>(sprite.height) / kSize}};
-        copy_into_atlas(spot, sprite);
-        return spot;
-    };
-    if (!atlas_white_) {
-        Image white{4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255)};
-        atlas_white_ = put(white);
-    }
-    return put(image);
-}
-
-void Renderer::copy_into_atlas(const AtlasSpot& spot, const Image& image) {
-    if (spot.page >= atlas_pages_.size()) return;
-    const Image padded = with_repeated_edges(image, UiAtlasPacker::kGutter);
-    if (padded.empty()) return;
-    constexpr auto kSize = static_cast<float>(UiAtlasPacker::kPageSize);
-    const int x = static_cast<int>(std::lround(spot.uv.x * kSize)) - UiAtlasPacker::kGutter;
-    const int y = static_cast<int>(std::lround(spot.uv.y * kSize)) - UiAtlasPacker::kGutter;
-    AtlasPage& page = atlas_pages_[spot.page];
-    gl_.BindTexture(GL_TEXTURE_2D, page.id);
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, padded.width, padded.height, GL_RGBA,
-                      GL_UNSIGNED_BYTE, padded.rgba.data());
-    page.mipmaps_stale = true;
-}
-
-void Renderer::refresh_atlas_mipmaps() {
-    for (AtlasPage& page : atlas_pages_) {
-        if (!page.mipmaps_stale) continue;
-        gl_.BindTexture(GL_TEXTURE_2D, page.id);
-        gl_.GenerateMipmap(GL_TEXTURE_2D);
-        page.mipmaps_stale = false;
-    }
-}
-
-GLuint Renderer::ui_texture(TextureId id, Rect& uv) const {
-    const bool known = id != 0 && id <= textures_.size();
-    const std::optional<AtlasSpot>& spot = known ? textures_[id - 1].atlas : atlas_white_;
-    // Only coordinates inside the image can come from its spot: beyond its edges an image
-    // drawn from its own texture repeats or clamps.
-    const float u0 = std::min(uv.x, uv.x + uv.w), u1 = std::max(uv.x, uv.x + uv.w);
-    const float v0 = std::min(uv.y, uv.y + uv.h), v1 = std::max(uv.y, uv.y + uv.h);
-    constexpr float kSlack = 1e-4f;
-    if (!spot || u0 < -kSlack || v0 < -kSlack || u1 > 1 + kSlack || v1 > 1 + kSlack)
-        return gl_texture(id);
-    uv = {spot->uv.x + uv.x * spot->uv.w, spot->uv.y + uv.y * spot->uv.h, uv.w * spot->uv.w,
-          uv.h * spot->uv.h};
-    return atlas_pages_[spot->page].id;
 }
 
 void Renderer::make_mipmaps_if_drawn_small(GpuTexture& t, const UiQuad& q) {
@@ -338,12 +259,6 @@ void Renderer::make_mipmaps_if_drawn_small(GpuTexture& t, const UiQuad& q) {
 void Renderer::update_texture(TextureId id, const Image& image) {
     if (id == 0 || id > textures_.size()) return;
     GpuTexture& t = textures_[id - 1];
-    if (t.atlas) {
-        if (t.width == image.width && t.height == image.height)
-            copy_into_atlas(*t.atlas, image);
-        else
-            t.atlas.reset();  // its spot is the old size: the UI draws it from its own texture
-    }
     gl_.BindTexture(GL_TEXTURE_2D, t.id);
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (t.width == image.width && t.height == image.height) {
@@ -1690,12 +1605,10 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
             if (q->color.a <= 0) continue;
             Rect uv = q->uv;
             const bool known = q->texture != 0 && q->texture <= textures_.size();
-            if (known && textures_[q->texture - 1].mipmaps_when_drawn_small &&
-                !textures_[q->texture - 1].atlas)
+            if (known && textures_[q->texture - 1].mipmaps_when_drawn_small)
                 make_mipmaps_if_drawn_small(textures_[q->texture - 1], *q);
             bool flip = known && textures_[q->texture - 1].flip_y;
             if (flip) uv = {uv.x, 1 - uv.y, uv.w, -uv.h};
-            const GLuint texture = ui_texture(q->texture, uv);
             if (const auto box = solid_box(*q, height)) {
                 batches.push_back({0, std::nullopt, 0, 0, box, q->color});
                 continue;
@@ -1714,7 +1627,7 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
             }
             const std::uint8_t r = byte(q->color.r), g = byte(q->color.g), b = byte(q->color.b),
                                al = byte(q->color.a);
-            begin_batch(texture, q->clip);
+            begin_batch(gl_texture(q->texture), q->clip);
             // Both shapes are fans around their first corner.
             for (std::size_t i = 1; i + 1 < poly.size(); ++i)
                 for (const UiCorner& k : {poly[0], poly[i], poly[i + 1]})
@@ -1746,7 +1659,6 @@ void Renderer::draw_ui(const DrawList& list, int width, int height) {
         }
     }
     if (batches.empty()) return;
-    refresh_atlas_mipmaps();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Viewport(0, 0, width, height);
     gl_.Disable(GL_DEPTH_TEST);

@@ -16,7 +16,6 @@
 #include "engine/window/mesh_library.h"
 #include "engine/window/occlusion.h"
 #include "engine/window/shader_program.h"
-#include "engine/window/ui_atlas.h"
 
 namespace tg::gl {
 
@@ -106,27 +105,12 @@ class Renderer {
         MeshId shadow = 0;          // what the shadow pass draws instead (0: the mesh)
         std::optional<OccluderBox> occluder;
     };
-    // Where a UI sprite stands on a page of the UI atlas: its texels, as fractions of the page.
-    struct AtlasSpot {
-        std::size_t page = 0;
-        Rect uv;
-    };
     struct GpuTexture {
         GLuint id = 0;
         int width = 0, height = 0;
         bool flip_y = false;  // render targets store rows from the bottom
         bool mipmaps_when_drawn_small = false;
-        std::optional<AtlasSpot> atlas;  // the UI draws it from there
     };
-    struct AtlasPage {
-        GLuint id = 0;
-        bool mipmaps_stale = false;
-    };
-    std::optional<AtlasSpot> place_in_atlas(const Image& image);
-    void copy_into_atlas(const AtlasSpot& spot, const Image& image);
-    void refresh_atlas_mipmaps();
-    // The texture and texture coordinates the UI draws a quad's texture from.
-    GLuint ui_texture(TextureId id, Rect& uv) const;
     void make_mipmaps_if_drawn_small(GpuTexture& texture, const UiQuad& quad);
     // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
     // which its texture shows, and the one being drawn, so that nothing this frame samples a
@@ -299,9 +283,6 @@ class Renderer {
     std::vector<GpuTarget> targets_;    // RenderTargetId - 1
     std::map<int, std::pair<TextureId, int>> font_textures_;  // size -> texture, revision
     TextureId white_ = 0;
-    UiAtlasPacker atlas_packer_;
-    std::vector<AtlasPage> atlas_pages_;
-    std::optional<AtlasSpot> atlas_white_;  // white texels for the UI's untextured quads
     TextureId shine_ = 0;
     RenderTargetId sky_panorama_ = 0;
     std::optional<SkyParams> baked_sky_;  // what the panorama shows
