@@ -21,6 +21,18 @@ class OffscreenWindow {
     }
 
   private:
+    // The window closes when the test run ends, not among the program's exit handlers: by then
+    // the driver's shader compiler may have lost its own statics, while GL work queued on the
+    // driver's thread still needs them.
+    class CloseAtTheEnd : public ::testing::Environment {
+      public:
+        explicit CloseAtTheEnd(std::unique_ptr<WindowBackend>* window) : window_(window) {}
+        void TearDown() override { window_->reset(); }
+
+      private:
+        std::unique_ptr<WindowBackend>* window_;
+    };
+
     OffscreenWindow() {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -31,6 +43,7 @@ class OffscreenWindow {
         options.vsync = false;
         options.controllers = false;
         window_ = WindowBackend::open(options, &error_);
+        ::testing::AddGlobalTestEnvironment(new CloseAtTheEnd(&window_));
         if (window_)
             std::cerr << "rendering tests on " << window_->context().version << " ("
                       << window_->context().renderer << ")\n";

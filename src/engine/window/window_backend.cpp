@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace tg::gl {
@@ -51,6 +52,17 @@ constexpr bool browser_paces_frames() {
 #endif
 }
 
+// Mesa can run the GL calls' own work (state changes, vertex shading, the software rasteriser's
+// triangle set-up and binning) on a thread of its own, so that the frame's submission goes on
+// beside the renderer and the world's next step; under a software renderer that is most of the
+// main thread's time. It has to be asked for before the display is opened. Other drivers ignore
+// it, and a setting the player or a test already made (mesa_glthread=false) stands.
+void ask_for_mesa_gl_thread() {
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+    setenv("mesa_glthread", "true", 0);
+#endif
+}
+
 float axis_value(Sint16 raw) {
     return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
 }
@@ -69,6 +81,7 @@ bool WindowBackend::create(const WindowOptions& options, std::string* error) {
         if (error) *error = why;
         return false;
     };
+    ask_for_mesa_gl_thread();
     std::uint32_t wanted = SDL_INIT_VIDEO | (options.controllers ? SDL_INIT_GAMECONTROLLER : 0);
     if (SDL_InitSubSystem(wanted) != 0) return fail(std::string("no display: ") + SDL_GetError());
     subsystems_ = wanted;
