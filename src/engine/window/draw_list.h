@@ -40,7 +40,8 @@ struct SurfaceMaterial {
     float lit_windows = 1;
     // The main texture's relief as a normal map (0: flat); only a lit, textured draw uses it.
     TextureId normal_texture = 0;
-    Color reflection = Color::black();  // how much of the sky glossy paint reflects
+    Color reflection = Color::black();  // how much of the sky glossy paint reflects (black: matte,
+                                        // no highlight either)
     bool unlit = false;                 // colour and texture only, no light or shadow
 
     constexpr bool operator==(const SurfaceMaterial&) const = default;

@@ -302,24 +302,24 @@ void main() {
     float ndl = max(dot(n, u_light_dir), 0.0);
     float visible = light_visibility(ndl);
     vec3 sky_fill = u_ambient * (0.8 + 0.2 * n.y);
+    vec3 light = sky_fill + u_light_color * ndl * visible;
+#ifdef TG_LOCAL_LIGHTS
+    light += local_lighting(n);
+#endif
+    vec3 color = base * light;
+#ifdef TG_REFLECTION
+    // Only glossy surfaces (paint, glass, wet ground) show the sun's highlight and mirror the
+    // sky; matte ones (a material without reflection) are lit by the light alone.
     vec3 to_eye = normalize(u_camera_pos - v_world);
     vec3 half_way = normalize(u_light_dir + to_eye);
     // The highlight's power of 40 by squaring: a software rasteriser's pow is far dearer.
     float h = max(dot(n, half_way), 0.0);
     float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h32 = h8 * h8 * h8 * h8;
-    float spec = h32 * h8 * ndl * 0.25;
-#ifdef TG_REFLECTION
     float wet = wetness(n);
     float puddle = wet * (1.0 - smoothstep(0.15, 0.45, dot(tex.rgb, vec3(0.33))));
-    spec += wet_highlight(h, ndl, wet);
-#endif
-    vec3 light = sky_fill + u_light_color * ndl * visible;
-#ifdef TG_LOCAL_LIGHTS
-    light += local_lighting(n);
-#endif
-    vec3 color = base * light + u_light_color * spec * visible;
-#ifdef TG_REFLECTION
-    // Glossy paint mirrors the sky, most at grazing angles.
+    float spec = h32 * h8 * ndl * 0.25 + wet_highlight(h, ndl, wet);
+    color += u_light_color * spec * visible;
+    // Mirrored sky, most at grazing angles.
     float facing = 1.0 - max(dot(n, to_eye), 0.0);
     color += u_reflection * u_sky_horizon * (0.15 + 0.85 * facing * facing * facing) *
              (1.0 + 2.0 * puddle);
