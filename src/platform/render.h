@@ -10,6 +10,7 @@
 // one that stops being seen by all of them (or is disabled, or its object deactivated) calls
 // on_became_invisible. This runs headless too.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ struct RenderSettings {
     float fog_density = 0.01f;
     float fog_start_distance = 0;
     float fog_end_distance = 300;
+    // The height of a ground that reaches the horizon all round: under the horizon it hides
+    // the sky, which is then drawn only above. None: the sky may show anywhere.
+    std::optional<float> ground_height;
 
     // This world's settings.
     static RenderSettings& of(World& world);

@@ -56,6 +56,39 @@ TEST(Render, BoxOnPlaneUnderDaySkyShowsSkyBoxAndGround) {
     EXPECT_GT(ground.g, ground.b);
 }
 
+// Over a ground out to the horizon the sky is drawn only above it: the picture must not change,
+// whether the view is level, tilted, rolled or sees no further than a mirror does.
+TEST(Render, ASkyDrawnOnlyAboveTheGroundLooksTheSame) {
+    TG_REQUIRE_WINDOW(window);
+    struct Case {
+        const char* name;
+        Quat rotation;
+        float far_clip;
+    };
+    const Case cases[] = {
+        {"sky_rows_level", Quat::identity(), 1000},
+        {"sky_rows_rolled", Quat::euler(8, 30, 25), 1000},
+        {"sky_rows_short_view", Quat::euler(-5, 200, -10), 120},
+    };
+    for (const Case& c : cases) {
+        DrawList list = box_on_plane(window->renderer(), SkyParams::day());
+        list.meshes.front().world = Mat4::scaling({600, 1, 600});  // 6 km across
+        list.cameras.front().rotation = c.rotation;
+        list.cameras.front().far_clip = c.far_clip;
+        window->draw(list);
+        const Image everywhere = window->capture();
+        list.environment.ground_height = 0;
+        window->draw(list);
+        const Image above = window->capture();
+        keep_picture(*window, c.name);
+        ASSERT_EQ(everywhere.rgba.size(), above.rgba.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < above.rgba.size(); ++i)
+            if (std::abs(int{above.rgba[i]} - int{everywhere.rgba[i]}) > 2) ++differing;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
 TEST(Render, DayAndNightSkiesHaveClearlyDifferentColours) {
     TG_REQUIRE_WINDOW(window);
     auto sky_mean = [&](const SkyParams& sky, const char* name) {

@@ -1,6 +1,9 @@
 // Matrices, skies by material name and particle emitters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/window/mat4.h"
 #include "engine/window/particle_field.h"
 #include "engine/window/sky.h"
@@ -63,6 +66,41 @@ TEST(Sky, MaterialNamesChooseTheWeather) {
     EXPECT_NEAR(up.b, day.zenith.b, 1e-5f);
     day.exposure = 0.5f;
     EXPECT_NEAR(sky_gradient(day, {0, 1, 0}).b, day.zenith.b * 0.5f, 1e-5f);
+}
+
+TEST(Sky, LowestPointTheSkyCanShowFollowsTheHorizon) {
+    const float tan_half_fov = std::tan(30 * std::numbers::pi_v<float> / 180);
+    const float aspect = 16.0f / 9.0f;
+    const Mat4 projection = Mat4::perspective(60, aspect, 0.3f, 1000);
+    struct Case {
+        const char* what;
+        Quat rotation;
+        float below_horizon;
+        float lowest;  // above 1: nowhere
+    };
+    const float degree = std::numbers::pi_v<float> / 180;
+    const Case cases[] = {
+        {"level: the middle row", Quat::identity(), 0, 0},
+        // Lowest at the side edges, where a ray at that angle under the horizon meets the view.
+        {"level, a margin under the horizon", Quat::identity(), 0.1f,
+         -std::tan(0.1f) * std::hypot(1.0f, aspect * tan_half_fov) / tan_half_fov},
+        {"looking 10 degrees down: above the middle", Quat::euler(10, 0, 0), 0,
+         std::tan(10 * degree) / tan_half_fov},
+        {"rolled: lowest at a side edge", Quat::euler(0, 40, 20), 0,
+         -std::tan(20 * degree) * aspect},
+        {"looking 45 degrees up: everywhere", Quat::euler(-45, 0, 0), 0, -1},
+        {"straight down: nowhere", Quat::euler(90, 0, 0), 0, 2},
+    };
+    for (const Case& c : cases) {
+        const Mat4 view_proj = projection * Mat4::view({5, 3, 7}, c.rotation);
+        EXPECT_NEAR(lowest_sky_point(view_proj.inverse(), c.below_horizon), c.lowest, 0.01f)
+            << c.what;
+    }
+    // A view from above, all of it looking the same way.
+    const Mat4 flat = Mat4::orthographic(-10, 10, -10, 10, 0.3f, 100);
+    EXPECT_GT(lowest_sky_point((flat * Mat4::view({0, 50, 0}, Quat::euler(90, 0, 0))).inverse(), 0),
+              1);
+    EXPECT_EQ(lowest_sky_point((flat * Mat4::view({0, 5, 0}, Quat::identity())).inverse(), 0), -1);
 }
 
 TEST(ParticleField, RainStaysInItsBoxUpToTheMaximumAndDrainsWhenStopped) {

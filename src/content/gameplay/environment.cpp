@@ -104,19 +104,22 @@ void build_streets(World& world, Object& env, const CityLayout& city, const City
 // copses on the fields, so that the streets at the edge and the full map
 // never look out on bare ground. A few big shapes, drawn only: nothing collides with them.
 void build_surroundings(World& world, Object& env, const CityLayout& city, CityLooks& looks) {
-    constexpr float kReach = 640;        // metres of fields beyond the city's ground
-    constexpr float kFieldRepeat = 400;  // metres of farmland in one repeat of its texture
-    constexpr float kRingGap = 14;       // from the city's ground to the ring road's kerb
+    constexpr float kReach = 640;            // metres of fields beyond the city's ground
+    constexpr float kFieldRepeat = 400;      // metres of farmland in one repeat of its texture
+    constexpr float kRingGap = 14;           // from the city's ground to the ring road's kerb
+    constexpr float kFieldsHeight = -0.02f;  // just under the city's ground
     const float road = city.settings().road;
     const Vec3 lo = city.min_corner(), hi = city.max_corner();
     const Vec3 mid = (lo + hi) * 0.5f, size = hi - lo;
     Object& around = world.create_object("Surroundings", &env);
+    // With the fields out to the horizon no sky shows under it.
+    RenderSettings::of(world).ground_height = kFieldsHeight;
     auto fields = [&](Vec3 centre, float wide, float deep) {
         MaterialPtr look = CityLooks::textured_material("Fields", "fields");
         look->main_texture_scale = {wide / kFieldRepeat, deep / kFieldRepeat};
         looks.fields.push_back(look);
         Object& o = world.create_object("Fields", &around);
-        o.transform().set_position({centre.x, -0.02f, centre.z});
+        o.transform().set_position({centre.x, kFieldsHeight, centre.z});
         o.transform().set_local_scale({wide / 10, 1, deep / 10});  // the plane is 10 m square
         auto& r = o.add_component<MeshRenderer>();
         r.set_primitive(PrimitiveKind::Plane);

@@ -127,6 +127,7 @@ struct Environment {
     DirectionalLight light;
     Fog fog;
     SkyParams sky = SkyParams::day();
+    std::optional<float> ground_height;  // a ground reaching the horizon hides the sky below it
 };
 
 enum class CameraClear {

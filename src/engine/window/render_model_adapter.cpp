@@ -167,6 +167,7 @@ void RenderModelAdapter::add_environment(World& world, DrawList& list) {
     env.fog.density = settings.fog_density;
     env.fog.start = settings.fog_start_distance;
     env.fog.end = settings.fog_end_distance;
+    env.ground_height = settings.ground_height;
 
     // The brightest directional light is the sun (or moon); point and spot lights are local.
     env.light.intensity = 0;

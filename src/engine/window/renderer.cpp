@@ -65,6 +65,9 @@ constexpr float kSmallestDrawnRadiusPixels = 1;
 constexpr int kMostOccluders = 32;
 // Copies of meshes up to this radius (metres) are drawn together (see draw_meshes).
 constexpr float kLargestCopyRadius = 6;
+// How far under the horizon the sky is still drawn (over a ground that reaches it).
+constexpr float kSkyMarginRadians = 0.01f;
+constexpr int kSkyMarginRows = 2;
 
 }  // namespace
 
@@ -753,7 +756,15 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     gl_.Disable(GL_BLEND);
     gather_occluders(list, camera, pass);
     draw_meshes(list, camera, pass, false);
-    if (camera.clear == CameraClear::sky) draw_sky(sky, pass);
+    if (camera.clear == CameraClear::sky) {
+        // Under the horizon the ground hides the sky: its rows are not even depth-tested.
+        const int from = std::max(sy0, lowest_sky_row(list.environment, camera, pass, y0, y1));
+        if (from < sy1) {
+            gl_.Scissor(x0, from, x1 - x0, sy1 - from);
+            draw_sky(sky, pass);
+            gl_.Scissor(x0, sy0, x1 - x0, sy1 - sy0);
+        }
+    }
     draw_meshes(list, camera, pass, true);
     draw_lines(list, camera, pass);
     draw_particles(list, camera, pass);
@@ -786,6 +797,19 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+int Renderer::lowest_sky_row(const Environment& env, const CameraView& camera,
+                             const CameraPass& pass, int y0, int y1) {
+    if (!env.ground_height) return y0;
+    // The ground hides the sky down to where it lies beyond the far clip; a little more for
+    // the horizon's curve between the columns looked at and the rounding of rows.
+    const float height = std::max(camera.position.y - *env.ground_height, 0.0f);
+    const float below = std::asin(std::min(height / std::max(camera.far_clip, 1e-3f), 1.0f));
+    const float lowest = lowest_sky_point(pass.view_proj.inverse(), below + kSkyMarginRadians);
+    if (lowest > 1) return y1;
+    const float rows = static_cast<float>(y1 - y0);
+    return y0 + static_cast<int>(std::floor((lowest + 1) * 0.5f * rows)) - kSkyMarginRows;
 }
 
 Renderer::Sphere Renderer::world_bounds(const GpuMesh& mesh, const Mat4& world) {

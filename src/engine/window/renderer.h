@@ -205,6 +205,9 @@ class Renderer {
                             std::size_t first_float);
     bool build_sky_programs(std::string* error);
     void draw_sky(const SkyParams& sky, const CameraPass& pass);
+    // The lowest row of a view (y0 to y1) in which the sky can show.
+    static int lowest_sky_row(const Environment& env, const CameraView& camera,
+                              const CameraPass& pass, int y0, int y1);
     void bake_sky(const SkyParams& sky);
     // A variant of the lit program, and the camera pass its pass uniforms were set for.
     struct LitVariant {

@@ -74,4 +74,40 @@ Color sky_gradient(const SkyParams& sky, Vec3 direction) {
     return {c.r * sky.tint.r * e, c.g * sky.tint.g * e, c.b * sky.tint.b * e, 1};
 }
 
+namespace {
+
+// The view ray through a point of the view (x and y from -1 to 1), near plane to far plane.
+Vec3 view_ray(const Mat4& inverse_view_proj, float x, float y) {
+    return inverse_view_proj.transform_point({x, y, 1}) -
+           inverse_view_proj.transform_point({x, y, -1});
+}
+
+}  // namespace
+
+float lowest_sky_point(const Mat4& inverse_view_proj, float below_horizon) {
+    const float dip = std::sin(std::clamp(below_horizon, 0.0f, 1.5f));
+    auto sky_shows = [&](float x, float y) {
+        const Vec3 ray = view_ray(inverse_view_proj, x, y);
+        return ray.y >= -dip * ray.length();
+    };
+    // Along each of a few columns (the edges among them: a tilted horizon is lowest at one)
+    // the sky's lower edge is found by halving; a view whose bottom already shows sky (upside
+    // down, or looking up) needs the sky everywhere.
+    constexpr int kColumns = 9;
+    constexpr int kHalvings = 16;
+    float lowest = 2;
+    for (int c = 0; c < kColumns; ++c) {
+        const float x = -1 + 2 * static_cast<float>(c) / (kColumns - 1);
+        if (sky_shows(x, -1)) return -1;
+        if (!sky_shows(x, 1)) continue;
+        float ground = -1, sky = 1;
+        for (int i = 0; i < kHalvings; ++i) {
+            const float mid = (ground + sky) * 0.5f;
+            (sky_shows(x, mid) ? sky : ground) = mid;
+        }
+        lowest = std::min(lowest, sky);
+    }
+    return lowest;
+}
+
 }  // namespace tg::gl

@@ -2,6 +2,7 @@
 // The procedural sky: a vertical gradient with a sun or moon, stars and a cloud layer.
 #include <string_view>
 
+#include "engine/window/mat4.h"
 #include "platform/math.h"
 
 namespace tg::gl {
@@ -37,5 +38,10 @@ SkyParams sky_for_material_name(std::string_view name);
 // The colour the sky shows looking at `direction` ignoring the sun, stars and clouds: what
 // fog fades towards and what the ambient light can be derived from.
 Color sky_gradient(const SkyParams& sky, Vec3 direction);
+
+// How low in a view the sky can show, from -1 (the view's bottom edge) to 1 (its top); above 1
+// when it shows nowhere. Below the horizon lowered by `below_horizon` radians the ground hides
+// it, so the sky pass need not shade (or even depth-test) the rows under that.
+float lowest_sky_point(const Mat4& inverse_view_proj, float below_horizon);
 
 }  // namespace tg::gl
