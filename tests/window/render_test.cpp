@@ -384,6 +384,42 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
 // near the edge of a wide ground, far from the ground's middle, still lights it there.
 // The shadow lookup is left out only for draws wholly outside the shadow map's box: a ground
 // far wider than the box, its middle far off, still shows the box's shadow near the camera.
+// A plane drawn far wider than it is made is cut into tiles, each culled and lit on its own: a
+// textured ground must look as it would drawn whole (the same plane as a mesh of its own).
+TEST(Render, AWidePlaneDrawnInTilesLooksAsItWouldWhole) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    Image checker{8, 8, {}};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t v = (x / 2 + y / 2) % 2 ? 230 : 40;
+            checker.rgba.insert(checker.rgba.end(),
+                                {v, static_cast<std::uint8_t>(255 - v), 90, 255});
+        }
+    const TextureId texture = renderer.upload_texture(checker, true, Renderer::Mipmaps::now);
+    const MeshId whole = renderer.upload_mesh(build_mesh(MeshKind::plane));
+    DrawList list = box_on_plane(renderer, SkyParams::day());
+    MeshDraw& ground = list.meshes.front();
+    ground.world = Mat4::trs({20, 0, 30}, Quat::euler(0, 20, 0), {40, 1, 25});  // 400 x 250 m
+    ground.material.main_texture = texture;
+    ground.material.texture_scale = {37, 23};
+    ground.material.texture_offset = {0.3f, 0.6f};
+    list.environment.light.direction = Vec3{-0.6f, -1, -0.5f}.normalized();
+    window->draw(list);
+    const Image tiles = window->capture();
+    const int tiled_draws = renderer.stats().draw_calls;
+    keep_picture(*window, "wide_plane_tiles");
+    ground.mesh = whole;
+    window->draw(list);
+    const Image one = window->capture();
+    EXPECT_GT(tiled_draws, renderer.stats().draw_calls) << "the built-in plane was cut into tiles";
+    ASSERT_EQ(tiles.rgba.size(), one.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < one.rgba.size(); ++i)
+        if (std::abs(int{one.rgba[i]} - int{tiles.rgba[i]}) > 8) ++differing;
+    EXPECT_LT(differing, one.rgba.size() / 400) << "at most a few pixels along the seams";
+}
+
 TEST(Render, AWideGroundReachingIntoTheShadowsBoxReceivesShadows) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = box_on_plane(window->renderer(), SkyParams::day());

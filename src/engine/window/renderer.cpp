@@ -65,6 +65,11 @@ constexpr float kSmallestDrawnRadiusPixels = 1;
 constexpr int kMostOccluders = 32;
 // Copies of meshes up to this radius (metres) are drawn together (see draw_meshes).
 constexpr float kLargestCopyRadius = 6;
+// A built-in plane is this wide; drawn wider, it is cut into tiles about kPlaneTileMetres
+// across, at most kMostPlaneTilesAlong along each side.
+constexpr float kPlaneMetres = 10;
+constexpr float kPlaneTileMetres = 50;
+constexpr int kMostPlaneTilesAlong = 8;
 // How far under the horizon the sky is still drawn (over a ground that reaches it).
 constexpr float kSkyMarginRadians = 0.01f;
 constexpr int kSkyMarginRows = 2;
@@ -491,6 +496,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
+    tile_wide_planes(list);
     // The texture pictures first (they show from the next frame on, with the last frame's
     // shadows): meanwhile the rasteriser draws this frame's shadow map for the window's views.
     std::stable_partition(order.begin(), order.end(),
@@ -501,6 +507,42 @@ void Renderer::render(const DrawList& list, int width, int height) {
     draw_ui(list, width, height);
     finish_target_frames();
     last_shadow_ = fresh_shadow_;
+}
+
+void Renderer::tile_wide_planes(const DrawList& list) {
+    plane_tiles_.clear();
+    tiled_.assign(list.meshes.size(), 0);
+    const auto plane = builtin_meshes_.find(MeshKind::plane);
+    if (plane == builtin_meshes_.end()) return;
+    auto axis_length = [](const Mat4& m, int c) {
+        return Vec3{m.at(0, c), m.at(1, c), m.at(2, c)}.length();
+    };
+    auto tiles_along = [](float metres) {
+        return std::clamp(static_cast<int>(std::ceil(metres / kPlaneTileMetres)), 1,
+                          kMostPlaneTilesAlong);
+    };
+    for (std::size_t d = 0; d < list.meshes.size(); ++d) {
+        const MeshDraw& draw = list.meshes[d];
+        if (draw.mesh != plane->second) continue;
+        // The plane is 10 m square, its texture once across it.
+        const int across = tiles_along(axis_length(draw.world, 0) * kPlaneMetres);
+        const int along = tiles_along(axis_length(draw.world, 2) * kPlaneMetres);
+        if (across * along == 1) continue;
+        tiled_[d] = 1;
+        const Vec2 scale = draw.material.texture_scale, offset = draw.material.texture_offset;
+        const float w = 1.0f / static_cast<float>(across), h = 1.0f / static_cast<float>(along);
+        for (int j = 0; j < along; ++j)
+            for (int i = 0; i < across; ++i) {
+                MeshDraw tile = draw;
+                const Vec3 centre{(-0.5f + (static_cast<float>(i) + 0.5f) * w) * kPlaneMetres, 0,
+                                  (-0.5f + (static_cast<float>(j) + 0.5f) * h) * kPlaneMetres};
+                tile.world = draw.world * Mat4::translation(centre) * Mat4::scaling({w, 1, h});
+                tile.material.texture_scale = {scale.x * w, scale.y * h};
+                tile.material.texture_offset = {offset.x + scale.x * w * static_cast<float>(i),
+                                                offset.y + scale.y * h * static_cast<float>(j)};
+                plane_tiles_.push_back(tile);
+            }
+    }
 }
 
 Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int width, int height) {
@@ -905,23 +947,26 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
     };
     std::vector<Queued> draws;
     const auto planes = frustum_planes(pass.view_proj);
-    for (const MeshDraw& draw : list.meshes) {
-        if ((draw.material.color.a < 1) != transparent) continue;
-        if (draw.mesh == 0 || draw.mesh > meshes_.size()) continue;
-        if (!(camera.culling_mask & (1u << (draw.layer & 31)))) continue;
+    auto consider = [&](const MeshDraw& draw) {
+        if ((draw.material.color.a < 1) != transparent) return;
+        if (draw.mesh == 0 || draw.mesh > meshes_.size()) return;
+        if (!(camera.culling_mask & (1u << (draw.layer & 31)))) return;
         const GpuMesh* mesh = &meshes_[draw.mesh - 1];
         const Sphere bounds = world_bounds(*mesh, draw.world);
         const float on_screen = radius_on_screen(bounds, pass);
         if (!sphere_visible(bounds.centre, bounds.radius, planes) ||
             on_screen < kSmallestDrawnRadiusPixels) {
             ++stats_.meshes_culled;
-            continue;
+            return;
         }
-        if (occluded(*mesh, draw.world)) continue;
+        if (occluded(*mesh, draw.world)) return;
         mesh = &meshes_[lod_for(draw.mesh, mesh->lods, on_screen) - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
         draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});
-    }
+    };
+    for (std::size_t i = 0; i < list.meshes.size(); ++i)
+        if (!tiled_[i]) consider(list.meshes[i]);
+    for (const MeshDraw& tile : plane_tiles_) consider(tile);
     if (draws.empty()) return;
     // Near to far for opaque meshes, so the depth test rejects hidden pixels before shading;
     // far to near for transparent ones, so they blend over what is behind them.

@@ -297,6 +297,11 @@ class Renderer {
         const MeshDraw* draw;
     };
     std::vector<ShadowCaster> shadow_casters_;
+    // Planes too wide to cull, order or light as one (the ground) are drawn as tiles, each on
+    // its own; `tiled_` marks the list's draws they stand for.
+    void tile_wide_planes(const DrawList& list);
+    std::vector<MeshDraw> plane_tiles_;
+    std::vector<char> tiled_;
     std::vector<CopyKey> copy_keys_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> copy_runs_;
     std::vector<char> drawn_;
