@@ -590,6 +590,56 @@ TEST(Render, FilledImagesCoverTheRightPart) {
 
 // Plain opaque rectangles are cleared rather than drawn: they must cover exactly the pixels
 // whose centres they hold, keep to their clip, and keep their place in the drawing order.
+// The view under wholly opaque UI is left undrawn, as it is painted over: everywhere the UI
+// lets it show (a see-through rim, the blend a filtered edge makes) the picture is the same as
+// under a UI a trifle see-through all over, which hides nothing.
+TEST(Render, UiHidesOnlyWhatItsWhollyOpaquePartsCover) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    // 32 texels square: an opaque middle, a half see-through rim 8 texels wide.
+    Image sprite{32, 32, {}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool middle = x >= 8 && x < 24 && y >= 8 && y < 24;
+            sprite.rgba.insert(sprite.rgba.end(),
+                               {250, 240, 30, middle ? std::uint8_t{255} : std::uint8_t{128}});
+        }
+    const TextureId texture = renderer.upload_texture(sprite, false, Renderer::Mipmaps::now);
+    struct Case {
+        const char* what;
+        Rect rect;
+        Rect uv;
+    };
+    const Case cases[] = {
+        {"magnified", {30.3f, 20.6f, 96, 96}, {0, 0, 1, 1}},
+        {"minified", {150, 40, 11, 11}, {0, 0, 1, 1}},
+        {"part of it, turned over", {60, 130, 50, 30}, {0.9f, 0.1f, -0.8f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        DrawList list = box_on_plane(renderer, SkyParams::day());
+        UiQuad quad;
+        quad.rect = c.rect;
+        quad.uv = c.uv;
+        quad.texture = texture;
+        quad.color = {1, 1, 1, 0.999f};  // hides nothing
+        list.ui = {quad};
+        window->draw(list);  // the sky baked once
+        window->draw(list);
+        const Image all_drawn = window->capture();
+        const int draws_without_cover = renderer.stats().draw_calls;
+        list.ui = {quad};
+        std::get<UiQuad>(list.ui.front()).color.a = 1;
+        window->draw(list);
+        const Image covered = window->capture();
+        EXPECT_EQ(renderer.stats().draw_calls, draws_without_cover + 1) << c.what;
+        ASSERT_EQ(covered.rgba.size(), all_drawn.rgba.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < covered.rgba.size(); ++i)
+            if (std::abs(int{covered.rgba[i]} - int{all_drawn.rgba[i]}) > 2) ++differing;
+        EXPECT_EQ(differing, 0u) << c.what;
+    }
+}
+
 TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
     TG_REQUIRE_WINDOW(window);
     DrawList list;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "engine/window/ui_cover.h"
 #include "platform/bit_cast.h"
 
 namespace tg::gl {
@@ -125,7 +126,8 @@ bool Renderer::init(std::string* error) {
         !sky_bake_.build(gl_, "sky bake", shaders::kSkyVertex, shaders::kSkyBakeFragment, error) ||
         !drops_.build(gl_, "drops", shaders::kSkyVertex, shaders::kDropsFragment, error) ||
         !unlit_.build(gl_, "unlit", shaders::kUnlitVertex, shaders::kUnlitFragment, error) ||
-        !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error))
+        !ui_.build(gl_, "ui", shaders::kUiVertex, shaders::kUiFragment, error) ||
+        !cover_.build(gl_, "ui cover", shaders::kCoverVertex, shaders::kCoverFragment, error))
         return false;
     Image white{1, 1, {255, 255, 255, 255}};
     white_ = upload_texture(white, true, Mipmaps::none);
@@ -241,6 +243,7 @@ TextureId Renderer::upload_texture(const Image& image, bool repeat, Mipmaps mipm
     t.width = image.width;
     t.height = image.height;
     t.mipmaps_when_drawn_small = mipmap_choice == Mipmaps::when_drawn_small;
+    t.opaque_cells = opaque_cells(image);
     textures_.push_back(t);
     return static_cast<TextureId>(textures_.size());
 }
@@ -278,6 +281,7 @@ void Renderer::update_texture(TextureId id, const Image& image) {
         t.width = image.width;
         t.height = image.height;
     }
+    t.opaque_cells = opaque_cells(image);
 }
 
 Vec2 Renderer::texture_size(TextureId id) const {
@@ -497,6 +501,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
     tile_wide_planes(list);
+    gather_ui_cover(list);
     // The texture pictures first (they show from the next frame on, with the last frame's
     // shadows): meanwhile the rasteriser draws this frame's shadow map for the window's views.
     std::stable_partition(order.begin(), order.end(),
@@ -543,6 +548,48 @@ void Renderer::tile_wide_planes(const DrawList& list) {
                 plane_tiles_.push_back(tile);
             }
     }
+}
+
+void Renderer::gather_ui_cover(const DrawList& list) {
+    ui_cover_.clear();
+    for (const UiItem& item : list.ui) {
+        const auto* q = std::get_if<UiQuad>(&item);
+        if (!q) continue;
+        // An unknown texture draws as the plain white one.
+        if (q->texture == 0 || q->texture > textures_.size()) {
+            add_opaque_cover(*q, kAllCellsOpaque, {}, ui_cover_);
+            continue;
+        }
+        const GpuTexture& t = textures_[q->texture - 1];
+        add_opaque_cover(*q, t.opaque_cells,
+                         {static_cast<float>(t.width), static_cast<float>(t.height)}, ui_cover_);
+    }
+}
+
+void Renderer::draw_ui_cover(int window_w, int window_h, int target_w, int target_h) {
+    ui_vertices_.clear();
+    for (const Rect& r : ui_cover_) {
+        const float x1 = r.x + r.w, y1 = r.y + r.h;
+        for (auto [x, y] :
+             {std::pair{r.x, r.y}, {x1, r.y}, {x1, y1}, {r.x, r.y}, {x1, y1}, {r.x, y1}})
+            ui_vertices_.push_back({x, y, 0, 0, 0, 0, 0, 0});
+    }
+    gl_.Viewport(0, 0, target_w, target_h);
+    gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_ALWAYS);
+    gl_.DepthMask(GL_TRUE);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.Disable(GL_BLEND);
+    cover_.use();
+    gl_.Uniform2f(cover_.uniform("u_screen"), static_cast<float>(window_w),
+                  static_cast<float>(window_h));
+    upload_dynamic(ui_buffer_, ui_vertices_.data(), ui_vertices_.size() * sizeof(UiVertex));
+    gl_.BindVertexArray(ui_buffer_.vao);
+    gl_.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui_vertices_.size()));
+    ++stats_.draw_calls;
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.DepthFunc(GL_LEQUAL);
 }
 
 Renderer::HiddenRows Renderer::rows_under_opaque_bars(const DrawList& list, int width, int height) {
@@ -713,7 +760,8 @@ void Renderer::finish_window_view(int width, int height) {
     gl_.Enable(GL_DEPTH_TEST);
 }
 
-void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, int) {
+void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int window_w,
+                           int window_h) {
     sample_shadows_from(camera.target == 0 || fresh_shadow_ < 0 ? fresh_shadow_ : last_shadow_);
     int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
@@ -764,6 +812,10 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int, 
             break;
         case CameraClear::nothing:
             break;
+    }
+    if (camera.target == 0 && camera.clear != CameraClear::nothing && !ui_cover_.empty()) {
+        draw_ui_cover(window_w, window_h, target_w, target_h);
+        gl_.Viewport(x0, y0, x1 - x0, y1 - y0);
     }
 
     CameraPass pass;

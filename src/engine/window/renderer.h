@@ -110,6 +110,7 @@ class Renderer {
         int width = 0, height = 0;
         bool flip_y = false;  // render targets store rows from the bottom
         bool mipmaps_when_drawn_small = false;
+        std::uint64_t opaque_cells = 0;  // see opaque_cells(); none known for render targets
     };
     void make_mipmaps_if_drawn_small(GpuTexture& texture, const UiQuad& quad);
     // A target a camera draws into every frame keeps two pictures: the one drawn last frame,
@@ -276,7 +277,12 @@ class Renderer {
     };
     std::vector<PassLight> pass_lights_;  // nearest the camera first
     std::vector<float> draw_position_, draw_colour_, draw_spot_;
-    ShaderProgram depth_, sky_bake_, drops_, unlit_, ui_;
+    ShaderProgram depth_, sky_bake_, drops_, unlit_, ui_, cover_;
+    // The window's pixels its UI hides wholly (UI pixels, y down), gathered once a frame and
+    // marked nearest in each window view's depth before it is drawn.
+    void gather_ui_cover(const DrawList& list);
+    void draw_ui_cover(int window_w, int window_h, int target_w, int target_h);
+    std::vector<Rect> ui_cover_;
     // The sky pass with stars and the sun or moon disc compiled in or left out.
     static constexpr unsigned kSkyStars = 1, kSkyDisc = 2;
     std::array<ShaderProgram, 4> sky_programs_;

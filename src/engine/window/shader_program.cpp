@@ -599,6 +599,21 @@ void main() {
 }
 )";
 
+// The UI's wholly opaque parts, nearest in the depth buffer and nothing in colour.
+const char* const kCoverVertex = R"(
+layout(location = 0) in vec2 a_position;
+uniform vec2 u_screen;
+void main() {
+    gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
+                       -1.0, 1.0);
+}
+)";
+
+const char* const kCoverFragment = R"(
+out vec4 frag_color;
+void main() { frag_color = vec4(0.0); }
+)";
+
 const char* const kUiFragment = R"(
 uniform sampler2D u_texture;
 in vec2 v_uv;

@@ -72,6 +72,8 @@ extern const char* const kUnlitFragment;
 extern const char* const kDropsFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
+extern const char* const kCoverVertex;
+extern const char* const kCoverFragment;
 }  // namespace shaders
 
 }  // namespace tg::gl
