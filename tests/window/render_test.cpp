@@ -16,6 +16,14 @@ namespace {
 using testing::keep_picture;
 using testing::mean_colour;
 
+// How many bytes of two pictures of one size differ by more than `tolerance`.
+std::size_t bytes_differing(const Image& a, const Image& b, int tolerance) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        if (std::abs(int{a.rgba[i]} - int{b.rgba[i]}) > tolerance) ++count;
+    return count;
+}
+
 // A red box on a green plane, seen from above and behind, under the given sky.
 DrawList box_on_plane(Renderer& renderer, const SkyParams& sky) {
     DrawList list;
@@ -82,10 +90,7 @@ TEST(Render, ASkyDrawnOnlyAboveTheGroundLooksTheSame) {
         const Image above = window->capture();
         keep_picture(*window, c.name);
         ASSERT_EQ(everywhere.rgba.size(), above.rgba.size());
-        int differing = 0;
-        for (std::size_t i = 0; i < above.rgba.size(); ++i)
-            if (std::abs(int{above.rgba[i]} - int{everywhere.rgba[i]}) > 2) ++differing;
-        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(bytes_differing(above, everywhere, 2), 0u) << c.name;
     }
 }
 
@@ -382,8 +387,6 @@ TEST(Render, LampsBehindTheCameraLeaveTheirPlacesToALampInView) {
 
 // A mesh is given only the lamps that reach it, judged by its bounds in the world: a lamp
 // near the edge of a wide ground, far from the ground's middle, still lights it there.
-// The shadow lookup is left out only for draws wholly outside the shadow map's box: a ground
-// far wider than the box, its middle far off, still shows the box's shadow near the camera.
 // A plane drawn far wider than it is made is cut into tiles, each culled and lit on its own: a
 // textured ground must look as it would drawn whole (the same plane as a mesh of its own).
 TEST(Render, AWidePlaneDrawnInTilesLooksAsItWouldWhole) {
@@ -414,12 +417,12 @@ TEST(Render, AWidePlaneDrawnInTilesLooksAsItWouldWhole) {
     const Image one = window->capture();
     EXPECT_GT(tiled_draws, renderer.stats().draw_calls) << "the built-in plane was cut into tiles";
     ASSERT_EQ(tiles.rgba.size(), one.rgba.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < one.rgba.size(); ++i)
-        if (std::abs(int{one.rgba[i]} - int{tiles.rgba[i]}) > 8) ++differing;
-    EXPECT_LT(differing, one.rgba.size() / 400) << "at most a few pixels along the seams";
+    EXPECT_LT(bytes_differing(one, tiles, 8), one.rgba.size() / 400)
+        << "at most a few pixels along the seams";
 }
 
+// The shadow lookup is left out only for draws wholly outside the shadow map's box: a ground
+// far wider than the box, its middle far off, still shows the box's shadow near the camera.
 TEST(Render, AWideGroundReachingIntoTheShadowsBoxReceivesShadows) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = box_on_plane(window->renderer(), SkyParams::day());
@@ -588,8 +591,6 @@ TEST(Render, FilledImagesCoverTheRightPart) {
     }
 }
 
-// Plain opaque rectangles are cleared rather than drawn: they must cover exactly the pixels
-// whose centres they hold, keep to their clip, and keep their place in the drawing order.
 // The view under wholly opaque UI is left undrawn, as it is painted over: everywhere the UI
 // lets it show (a see-through rim, the blend a filtered edge makes) the picture is the same as
 // under a UI a trifle see-through all over, which hides nothing.
@@ -633,13 +634,12 @@ TEST(Render, UiHidesOnlyWhatItsWhollyOpaquePartsCover) {
         const Image covered = window->capture();
         EXPECT_EQ(renderer.stats().draw_calls, draws_without_cover + 1) << c.what;
         ASSERT_EQ(covered.rgba.size(), all_drawn.rgba.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < covered.rgba.size(); ++i)
-            if (std::abs(int{covered.rgba[i]} - int{all_drawn.rgba[i]}) > 2) ++differing;
-        EXPECT_EQ(differing, 0u) << c.what;
+        EXPECT_EQ(bytes_differing(covered, all_drawn, 2), 0u) << c.what;
     }
 }
 
+// Plain opaque rectangles are cleared rather than drawn: they must cover exactly the pixels
+// whose centres they hold, keep to their clip, and keep their place in the drawing order.
 TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
     TG_REQUIRE_WINDOW(window);
     DrawList list;
