@@ -677,6 +677,43 @@ TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
     EXPECT_LT(covered.g, 0.1f);
 }
 
+// A picture cleared opaque stays opaque whatever its draws write to alpha (an opaque mesh whose
+// texture is see-through), so the UI showing it hides what is beneath, as the UI counts on.
+TEST(Render, APictureClearedOpaqueShowsOpaqueInTheUi) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& r = window->renderer();
+    static RenderTargetId target = r.create_render_target(64, 64);
+    Image clear_red{2, 2, {}};
+    for (int i = 0; i < 4; ++i) clear_red.rgba.insert(clear_red.rgba.end(), {255, 0, 0, 0});
+    DrawList list;
+    CameraView offscreen;
+    offscreen.position = {0, 0, -10};
+    offscreen.target = target;
+    offscreen.clear = CameraClear::solid_color;
+    offscreen.background = {0, 0, 1, 1};
+    offscreen.depth = -1;
+    list.cameras.push_back(offscreen);
+    MeshDraw box;
+    box.mesh = r.mesh(MeshKind::box);
+    box.world = Mat4::scaling({20, 20, 1});  // fills the picture
+    box.material.main_texture = r.upload_texture(clear_red, false, Renderer::Mipmaps::none);
+    box.material.unlit = true;
+    list.meshes.push_back(box);
+    CameraView screen;
+    screen.clear = CameraClear::solid_color;
+    screen.background = {0, 1, 0, 1};
+    screen.culling_mask = 0;
+    list.cameras.push_back(screen);
+    UiQuad picture;
+    picture.rect = {10, 10, 64, 64};
+    picture.texture = r.render_target_texture(target);
+    list.ui.push_back(picture);
+    for (int frame = 0; frame < 3; ++frame) window->draw(list);  // the picture shown is drawn
+    const auto shown = mean_colour(window->capture(), 26, 26, 32, 32);
+    EXPECT_GT(shown.r, 0.9) << "the red box, not the green view behind the picture";
+    EXPECT_LT(shown.g, 0.1);
+}
+
 TEST(Render, CameraIntoRenderTargetShowsUprightInTheUi) {
     TG_REQUIRE_WINDOW(window);
     Renderer& r = window->renderer();

@@ -566,6 +566,19 @@ void Renderer::gather_ui_cover(const DrawList& list) {
     }
 }
 
+void Renderer::keep_picture_opaque(const CameraView& camera) {
+    const bool clears_colour =
+        camera.clear == CameraClear::sky || camera.clear == CameraClear::solid_color;
+    if (!clears_colour) return;
+    const bool opaque = camera.clear == CameraClear::sky || camera.background.a >= 1;
+    const TextureId picture = render_target_texture(camera.target);
+    if (picture != 0 && picture <= textures_.size())
+        textures_[picture - 1].opaque_cells = opaque ? kAllCellsOpaque : 0;
+    // Cleared opaque, the picture stays so whatever its draws write to alpha: the UI showing
+    // it then hides the view beneath.
+    if (opaque) gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
 void Renderer::draw_ui_cover(int window_w, int window_h, int target_w, int target_h) {
     ui_vertices_.clear();
     for (const Rect& r : ui_cover_) {
@@ -813,6 +826,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
         case CameraClear::nothing:
             break;
     }
+    if (camera.target != 0) keep_picture_opaque(camera);
     if (camera.target == 0 && camera.clear != CameraClear::nothing && !ui_cover_.empty()) {
         draw_ui_cover(window_w, window_h, target_w, target_h);
         gl_.Viewport(x0, y0, x1 - x0, y1 - y0);
@@ -890,6 +904,7 @@ void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int w
     }
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

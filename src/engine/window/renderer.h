@@ -282,6 +282,8 @@ class Renderer {
     // marked nearest in each window view's depth before it is drawn.
     void gather_ui_cover(const DrawList& list);
     void draw_ui_cover(int window_w, int window_h, int target_w, int target_h);
+    // A picture cleared opaque keeps its alpha at 1 while it is drawn, and its texture says so.
+    void keep_picture_opaque(const CameraView& camera);
     std::vector<Rect> ui_cover_;
     // The sky pass with stars and the sun or moon disc compiled in or left out.
     static constexpr unsigned kSkyStars = 1, kSkyDisc = 2;
