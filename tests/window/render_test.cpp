@@ -677,14 +677,11 @@ TEST(Render, PlainRectanglesCoverTheirPixelsInOrder) {
     EXPECT_LT(covered.g, 0.1f);
 }
 
-// A picture cleared opaque stays opaque whatever its draws write to alpha (an opaque mesh whose
-// texture is see-through), so the UI showing it hides what is beneath, as the UI counts on.
-TEST(Render, APictureClearedOpaqueShowsOpaqueInTheUi) {
-    TG_REQUIRE_WINDOW(window);
-    Renderer& r = window->renderer();
-    static RenderTargetId target = r.create_render_target(64, 64);
-    Image clear_red{2, 2, {}};
-    for (int i = 0; i < 4; ++i) clear_red.rgba.insert(clear_red.rgba.end(), {255, 0, 0, 0});
+// A camera looking straight along +Z from 10 m back into `target` (cleared blue) at `box`, and
+// the window, cleared to `window_background` and drawing nothing of the world, showing the
+// picture in the UI at `shown_at`.
+DrawList picture_in_the_ui(Renderer& r, RenderTargetId target, const MeshDraw& box,
+                           Color window_background, Rect shown_at) {
     DrawList list;
     CameraView offscreen;
     offscreen.position = {0, 0, -10};
@@ -693,21 +690,33 @@ TEST(Render, APictureClearedOpaqueShowsOpaqueInTheUi) {
     offscreen.background = {0, 0, 1, 1};
     offscreen.depth = -1;
     list.cameras.push_back(offscreen);
+    list.meshes.push_back(box);
+    CameraView screen;
+    screen.clear = CameraClear::solid_color;
+    screen.background = window_background;
+    screen.culling_mask = 0;
+    list.cameras.push_back(screen);
+    UiQuad picture;
+    picture.rect = shown_at;
+    picture.texture = r.render_target_texture(target);
+    list.ui.push_back(picture);
+    return list;
+}
+
+// A picture cleared opaque stays opaque whatever its draws write to alpha (an opaque mesh whose
+// texture is see-through), so the UI showing it hides what is beneath, as the UI counts on.
+TEST(Render, APictureClearedOpaqueShowsOpaqueInTheUi) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& r = window->renderer();
+    static RenderTargetId target = r.create_render_target(64, 64);
+    Image clear_red{2, 2, {}};
+    for (int i = 0; i < 4; ++i) clear_red.rgba.insert(clear_red.rgba.end(), {255, 0, 0, 0});
     MeshDraw box;
     box.mesh = r.mesh(MeshKind::box);
     box.world = Mat4::scaling({20, 20, 1});  // fills the picture
     box.material.main_texture = r.upload_texture(clear_red, false, Renderer::Mipmaps::none);
     box.material.unlit = true;
-    list.meshes.push_back(box);
-    CameraView screen;
-    screen.clear = CameraClear::solid_color;
-    screen.background = {0, 1, 0, 1};
-    screen.culling_mask = 0;
-    list.cameras.push_back(screen);
-    UiQuad picture;
-    picture.rect = {10, 10, 64, 64};
-    picture.texture = r.render_target_texture(target);
-    list.ui.push_back(picture);
+    const DrawList list = picture_in_the_ui(r, target, box, {0, 1, 0, 1}, {10, 10, 64, 64});
     for (int frame = 0; frame < 3; ++frame) window->draw(list);  // the picture shown is drawn
     const auto shown = mean_colour(window->capture(), 26, 26, 32, 32);
     EXPECT_GT(shown.r, 0.9) << "the red box, not the green view behind the picture";
@@ -718,28 +727,12 @@ TEST(Render, CameraIntoRenderTargetShowsUprightInTheUi) {
     TG_REQUIRE_WINDOW(window);
     Renderer& r = window->renderer();
     static RenderTargetId target = r.create_render_target(64, 64);
-    DrawList list;
-    // The offscreen camera looks straight along +Z at a red box in the upper part of its view.
-    CameraView offscreen;
-    offscreen.position = {0, 0, -10};
-    offscreen.target = target;
-    offscreen.clear = CameraClear::solid_color;
-    offscreen.background = {0, 0, 1, 1};
-    offscreen.depth = -1;
-    list.cameras.push_back(offscreen);
+    // A red box in the upper part of the offscreen camera's view.
     MeshDraw box;
     box.mesh = r.mesh(MeshKind::box);
     box.world = Mat4::trs({0, 2, 0}, {}, {8, 2, 1});
     box.material = {Color{1, 0, 0, 1}, 0, {}, {1, 1}, Color::black(), true};
-    list.meshes.push_back(box);
-    CameraView screen;
-    screen.clear = CameraClear::solid_color;
-    screen.culling_mask = 0;  // draws nothing of the world itself
-    list.cameras.push_back(screen);
-    UiQuad raw_image;
-    raw_image.rect = {10, 10, 128, 128};
-    raw_image.texture = r.render_target_texture(target);
-    list.ui.push_back(raw_image);
+    const DrawList list = picture_in_the_ui(r, target, box, Color::black(), {10, 10, 128, 128});
     window->draw(list);
     Image image = window->capture();
     keep_picture(*window, "render_target");
