@@ -442,6 +442,58 @@ TEST(Render, AWideGroundReachingIntoTheShadowsBoxReceivesShadows) {
     EXPECT_LT(shaded, lit * 0.8);
 }
 
+// The views sample the shadow map drawn the frame before, its casters placed a step ahead.
+// Moving, teleported or seen after a cut to far away, a box's shadow is where a map drawn for
+// that very frame shows it (draws without owners never take a map from the frame before).
+TEST(Render, ShadowsDrawnAFrameAheadFallWhereTheCastersStand) {
+    TG_REQUIRE_WINDOW(window);
+    Renderer& renderer = window->renderer();
+    DrawList list = box_on_plane(renderer, SkyParams::day());
+    list.environment.light.direction = Vec3{-0.6f, -1, -0.5f}.normalized();
+    const DrawList at_origin = list;
+    constexpr std::uintptr_t kOwner = 0x7e57;
+    auto frame = [&](Vec3 shift, float box_x, bool owned) {
+        list = at_origin;
+        list.meshes[1].world = Mat4::translation({box_x, 0, 0}) * list.meshes[1].world;
+        for (MeshDraw& m : list.meshes) {
+            m.world = Mat4::translation(shift) * m.world;
+            m.owner = owned ? kOwner + (&m - list.meshes.data()) : 0;
+        }
+        list.cameras[0].position += shift;
+        window->draw(list);
+        return window->capture();
+    };
+    const Vec3 here{}, far_away{300, 0, 0};
+    struct Case {
+        const char* what;
+        Vec3 shift;
+        std::vector<float> box_steps;  // the box's place, frame by frame
+        bool drawn_ahead;              // the last frame samples the map from the one before
+    };
+    const Case cases[] = {
+        {"at rest", here, {-1, -1, -1}, true},
+        {"moving at a steady pace", here, {-2, -1.5f, -1, -0.5f}, true},
+        {"put somewhere else, then still", here, {-3, 2, 2}, true},
+        {"after a cut to far away", far_away, {-1, -0.5f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const float last = c.box_steps.back();
+        const Image alone = frame(c.shift, last, false);
+        ASSERT_FALSE(renderer.stats().shadows_drawn_ahead) << c.what;
+        Image image;
+        for (std::size_t i = 0; i < c.box_steps.size(); ++i) {
+            const bool cut = i + 1 == c.box_steps.size() && !c.drawn_ahead;
+            image = frame(cut ? c.shift : here, c.box_steps[i], true);
+        }
+        EXPECT_EQ(renderer.stats().shadows_drawn_ahead, c.drawn_ahead) << c.what;
+        EXPECT_EQ(bytes_differing(image, alone, 2), 0u) << c.what;
+    }
+    // A frame of the steady pace with its shadow one step behind differs from the picture.
+    const Image alone = frame(here, -0.5f, false);
+    EXPECT_GT(bytes_differing(frame(here, -1, false), alone, 8), alone.rgba.size() / 200)
+        << "a shadow one step behind shows";
+}
+
 TEST(Render, LampNearTheEdgeOfAWideGroundLightsIt) {
     TG_REQUIRE_WINDOW(window);
     DrawList list = dark_plane_from_above(window->renderer(), {40, 0, 40});

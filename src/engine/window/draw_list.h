@@ -53,6 +53,9 @@ struct MeshDraw {
     SurfaceMaterial material;
     std::uint32_t layer = 0;  // 0..31, matched against each camera's culling mask
     bool cast_shadows = true;
+    // Whose draw it is, the same from frame to frame (0: no one's): the shadow pass tells from
+    // it how a caster moves.
+    std::uintptr_t owner = 0;
 };
 
 enum class LineAlignment {

@@ -236,6 +236,7 @@ void RenderModelAdapter::add_mesh(const MeshRenderer& renderer, DrawList& list) 
     draw.material = material_for(renderer.material());
     draw.layer = static_cast<std::uint32_t>(renderer.object().layer());
     draw.cast_shadows = renderer.cast_shadows();
+    draw.owner = reinterpret_cast<std::uintptr_t>(&renderer);
     if (model) {
         add_textured_parts(*model, draw, list);
         // A model with glow maps shines only there (its windows), not all over.

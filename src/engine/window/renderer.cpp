@@ -60,6 +60,12 @@ constexpr float kShadowRadius = 45;
 constexpr float kShadowEyeBack = 150;
 constexpr float kShadowNear = 1;
 constexpr float kShadowFar = 320;
+// The map drawn the frame before still serves while its focus is within this of this frame's
+// (a cut to another camera moves it further) and the sun has turned less than about 2 degrees.
+constexpr float kShadowFocusShiftInTurn = 5;
+constexpr float kShadowLightTurnInTurn = 0.9994f;
+// A caster whose last step was longer than this was put there, not moved.
+constexpr float kLongestCasterStep = 4;
 // A mesh whose bounds show under two pixels across is not drawn: it would be a speck.
 constexpr float kSmallestDrawnRadiusPixels = 1;
 // Buildings drawn into a view's occlusion buffer: the nearest ones hide nearly all there is.
@@ -496,14 +502,19 @@ void Renderer::render(const DrawList& list, int width, int height) {
         if (shadow_pass(list, *main_camera, height, shadow_maps_[static_cast<std::size_t>(next)]))
             fresh_shadow_ = next;
     }
+    sampled_shadow_ = fresh_shadow_;
+    if (fresh_shadow_ >= 0 && last_shadow_ >= 0 &&
+        covers_in_turn(shadow_maps_[static_cast<std::size_t>(last_shadow_)],
+                       shadow_maps_[static_cast<std::size_t>(fresh_shadow_)]))
+        sampled_shadow_ = last_shadow_;
+    stats_.shadows_drawn_ahead = sampled_shadow_ != fresh_shadow_;
     if (std::any_of(order.begin(), order.end(),
                     [](const CameraView* c) { return c->clear == CameraClear::sky; }))
         bake_sky(list.environment.sky);
     hidden_rows_ = rows_under_opaque_bars(list, width, height);
     tile_wide_planes(list);
     gather_ui_cover(list);
-    // The texture pictures first (they show from the next frame on, with the last frame's
-    // shadows): meanwhile the rasteriser draws this frame's shadow map for the window's views.
+    // The texture pictures first (they show from the next frame on).
     std::stable_partition(order.begin(), order.end(),
                           [](const CameraView* c) { return c->target != 0; });
     begin_window_view(list.view_scale, width, height);
@@ -644,6 +655,8 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     Mat4 view_proj = projection * view;
     Mat4 bias = Mat4::translation({0.5f, 0.5f, 0.5f}) * Mat4::scaling({0.5f, 0.5f, 0.5f});
     map.matrix = bias * view_proj;
+    map.focus = focus;
+    map.light_direction = dir;
 
     gl_.BindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     gl_.Viewport(0, 0, shadow_size_, shadow_size_);
@@ -670,18 +683,41 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
         main_camera.orthographic
             ? half_height / std::max(main_camera.orthographic_size, 1e-6f)
             : half_height / std::tan(main_camera.field_of_view * std::numbers::pi_v<float> / 360);
-    draw_shadow_casters(list, frustum_planes(view_proj), viewer);
+    draw_shadow_casters(list, frustum_planes(view_proj), viewer, map);
     gl_.Disable(GL_POLYGON_OFFSET_FILL);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
+bool Renderer::covers_in_turn(const ShadowMap& before, const ShadowMap& fresh) {
+    return before.drawn_ahead && fresh.drawn_ahead && fresh.continues &&
+           (before.focus - fresh.focus).sqr_length() <=
+               kShadowFocusShiftInTurn * kShadowFocusShiftInTurn &&
+           dot(before.light_direction, fresh.light_direction) >= kShadowLightTurnInTurn;
+}
+
+std::optional<Mat4> Renderer::caster_world_ahead(const MeshDraw& draw, MeshId shadow_mesh) {
+    if (draw.owner == 0) return std::nullopt;
+    const std::uint64_t key = static_cast<std::uint64_t>(draw.owner) * 1000003u + shadow_mesh;
+    casters_now_[key] = draw.world;
+    const auto before = casters_before_.find(key);
+    if (before == casters_before_.end()) return std::nullopt;
+    Mat4 ahead;
+    for (std::size_t i = 0; i < ahead.m.size(); ++i)
+        ahead.m[i] = 2 * draw.world.m[i] - before->second.m[i];
+    const Vec3 step{ahead.at(0, 3) - draw.world.at(0, 3), ahead.at(1, 3) - draw.world.at(1, 3),
+                    ahead.at(2, 3) - draw.world.at(2, 3)};
+    // A caster put somewhere else (a respawn) is not moving there.
+    return step.sqr_length() <= kLongestCasterStep * kLongestCasterStep ? ahead : draw.world;
+}
+
 // The casters in the light's view, one instanced draw for each mesh: depth needs no order and
-// no material, only where each copy stands.
+// no material, only where each copy will stand.
 void Renderer::draw_shadow_casters(const DrawList& list,
                                    const std::array<FrustumPlane, 6>& light_planes,
-                                   const CameraPass& viewer) {
+                                   const CameraPass& viewer, ShadowMap& map) {
     shadow_casters_.clear();
+    bool all_owned = true;
     for (const MeshDraw& draw : list.meshes) {
         if (!draw.cast_shadows || draw.material.color.a < 1 || draw.mesh == 0 ||
             draw.mesh > meshes_.size())
@@ -691,14 +727,24 @@ void Renderer::draw_shadow_casters(const DrawList& list,
         if (!sphere_visible(bounds.centre, bounds.radius, light_planes)) continue;
         if (radius_on_screen(bounds, viewer) < kSmallestShadowRadiusPixels) continue;
         shadow_casters_.push_back({full.shadow ? full.shadow : draw.mesh, &draw});
+        all_owned = all_owned && draw.owner != 0;
     }
+    std::swap(casters_before_, casters_now_);
+    casters_now_.clear();
+    map.drawn_ahead = all_owned;
+    map.continues = shadow_casters_.empty();
     if (shadow_casters_.empty()) return;
     std::stable_sort(shadow_casters_.begin(), shadow_casters_.end(),
                      [](const ShadowCaster& a, const ShadowCaster& b) { return a.mesh < b.mesh; });
     instance_matrices_.clear();
-    for (const ShadowCaster& caster : shadow_casters_)
-        instance_matrices_.insert(instance_matrices_.end(), caster.draw->world.data(),
-                                  caster.draw->world.data() + 16);
+    std::size_t known = 0;
+    for (const ShadowCaster& caster : shadow_casters_) {
+        const std::optional<Mat4> ahead = caster_world_ahead(*caster.draw, caster.mesh);
+        known += ahead.has_value();
+        const Mat4& world = all_owned && ahead ? *ahead : caster.draw->world;
+        instance_matrices_.insert(instance_matrices_.end(), world.data(), world.data() + 16);
+    }
+    map.continues = known * 10 >= shadow_casters_.size() * 9;
     upload_dynamic(instance_buffer_, instance_matrices_.data(),
                    instance_matrices_.size() * sizeof(float));
     // The depth program's a_model, four columns; the other programs read nothing there.
@@ -775,7 +821,7 @@ void Renderer::finish_window_view(int width, int height) {
 
 void Renderer::camera_pass(const DrawList& list, const CameraView& camera, int window_w,
                            int window_h) {
-    sample_shadows_from(camera.target == 0 || fresh_shadow_ < 0 ? fresh_shadow_ : last_shadow_);
+    sample_shadows_from(sampled_shadow_);
     int target_w = window_view_.width, target_h = window_view_.height;
     if (camera.target != 0) {
         if (camera.target > targets_.size()) return;

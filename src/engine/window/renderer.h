@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/window/draw_list.h"
@@ -24,7 +25,8 @@ struct RenderStats {
     int triangles = 0;         // the cameras' views
     int shadow_triangles = 0;  // the shadow pass
     int meshes_culled = 0;
-    int meshes_occluded = 0;  // hidden behind buildings (also counted as culled)
+    int meshes_occluded = 0;           // hidden behind buildings (also counted as culled)
+    bool shadows_drawn_ahead = false;  // the views sampled the map drawn the frame before
 };
 
 // A coarser copy of a mesh, drawn in its place while the mesh shows on screen with a radius
@@ -150,16 +152,29 @@ class Renderer {
 
     void make_dynamic_buffer(DynamicBuffer& buffer, bool ui);
     void upload_dynamic(DynamicBuffer& buffer, const void* data, std::size_t bytes);
-    // Two shadow maps taking turns: the window's views sample the one drawn this frame, the
-    // texture pictures the one from the frame before, so that they need not wait for it.
+    // Two shadow maps taking turns, each drawn a frame ahead: its casters stand where they
+    // will be the next frame (each moved on by its last step), and the next frame's views
+    // sample it, so that a software rasteriser never waits for the map it is still drawing.
+    // Where the one drawn the frame before does not cover this frame (the camera cut away, the
+    // sun turned), the views sample the fresh one.
     struct ShadowMap {
         GLuint fbo = 0, texture = 0;
         Mat4 matrix;  // world to the map's texture coordinates and depth
+        Vec3 focus;   // the centre of the square it covers
+        Vec3 light_direction;
+        // Every caster had an owner, so each stands where it will the next frame.
+        bool drawn_ahead = false;
+        // Nearly all its casters were casters the frame before (not a new scene).
+        bool continues = false;
     };
     void make_shadow_maps();
     // Whether the map was drawn (a light without a direction casts no shadows).
     bool shadow_pass(const DrawList& list, const CameraView& main_camera, int window_height,
                      ShadowMap& map);
+    static bool covers_in_turn(const ShadowMap& before, const ShadowMap& fresh);
+    // Where a caster will stand the next frame, if it was a caster the frame before too;
+    // remembers where it stands now.
+    std::optional<Mat4> caster_world_ahead(const MeshDraw& draw, MeshId shadow_mesh);
     void sample_shadows_from(int map);  // -1: none
     // Rows of the window that opaque full-width UI bars (banners) hide at its top and bottom:
     // the 3D views leave them undrawn.
@@ -261,7 +276,7 @@ class Renderer {
     static std::array<FrustumPlane, 6> frustum_planes(const Mat4& view_proj);
     // `viewer` is the window's camera: small casters far from it are left out.
     void draw_shadow_casters(const DrawList& list, const std::array<FrustumPlane, 6>& light_planes,
-                             const CameraPass& viewer);
+                             const CameraPass& viewer, ShadowMap& map);
     static bool sphere_visible(Vec3 centre, float radius,
                                const std::array<FrustumPlane, 6>& planes);
     GLuint gl_texture(TextureId id) const;
@@ -318,8 +333,11 @@ class Renderer {
     std::array<ShadowMap, 2> shadow_maps_;
     int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
     int draws_since_hand_over_ = 0;
-    int fresh_shadow_ = -1;  // the map drawn this frame
-    int last_shadow_ = -1;   // the map drawn the frame before
+    int fresh_shadow_ = -1;    // the map drawn this frame
+    int last_shadow_ = -1;     // the map drawn the frame before
+    int sampled_shadow_ = -1;  // the map this frame's views sample
+    // Where each owner's shadow casters stood, the frame before and this frame.
+    std::unordered_map<std::uint64_t, Mat4> casters_before_, casters_now_;
     // What the pass being drawn samples.
     GLuint shadow_texture_ = 0;
     Mat4 shadow_matrix_;
