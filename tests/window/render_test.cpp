@@ -874,6 +874,26 @@ TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
 
 // A smaller 3D view is stretched over the whole window, upright, under a UI drawn sharp at
 // the window's own resolution.
+// The window is cleared once a frame: by a camera that clears all of it, else before the
+// cameras draw. Where no camera draws, nothing of the frame before shows.
+TEST(Render, WhereNoCameraDrawsTheWindowIsBlackEachFrame) {
+    TG_REQUIRE_WINDOW(window);
+    const int w = window->width(), h = window->height();
+    DrawList list;
+    CameraView view;
+    view.clear = CameraClear::solid_color;
+    view.background = {0, 0, 1, 1};
+    list.cameras.push_back(view);
+    window->draw(list);
+    EXPECT_GT(mean_colour(window->capture(), 0, 0, w, h).b, 0.95);
+    list.cameras[0].viewport = {0, 0, 0.5f, 1};
+    window->draw(list);
+    Image image = window->capture();
+    EXPECT_GT(mean_colour(image, 0, 0, w / 2, h).b, 0.95);
+    EXPECT_LT(mean_colour(image, w / 2, 0, w / 2, h).brightness(), 0.02)
+        << "the half no camera drew";
+}
+
 TEST(Render, SmallerViewFillsTheWindowUnderASharpUi) {
     TG_REQUIRE_WINDOW(window);
     auto draw = [&](float scale) {

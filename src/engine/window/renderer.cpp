@@ -487,7 +487,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
     gl_.DepthMask(GL_TRUE);
     gl_.ClearColor(0, 0, 0, 1);
     gl_.ClearDepthf(1);
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A software rasteriser clears by writing every pixel: where a window camera clears the
+    // whole window itself, all but the rows opaque bars hide, which the UI then paints,
+    // clearing it first too would only write it twice.
+    if (!(list.view_scale >= 1 && any_window_camera_clears_all(list)))
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const DirectionalLight& light = list.environment.light;
     fresh_shadow_ = -1;
@@ -523,6 +527,15 @@ void Renderer::render(const DrawList& list, int width, int height) {
     draw_ui(list, width, height);
     finish_target_frames();
     last_shadow_ = fresh_shadow_;
+}
+
+bool Renderer::any_window_camera_clears_all(const DrawList& list) {
+    return std::any_of(list.cameras.begin(), list.cameras.end(), [](const CameraView& c) {
+        const Rect& v = c.viewport;
+        return c.target == 0 &&
+               (c.clear == CameraClear::sky || c.clear == CameraClear::solid_color) && v.x <= 0 &&
+               v.y <= 0 && v.x + v.w >= 1 && v.y + v.h >= 1;
+    });
 }
 
 void Renderer::tile_wide_planes(const DrawList& list) {

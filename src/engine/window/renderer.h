@@ -182,6 +182,7 @@ class Renderer {
         int top = 0, bottom = 0;
     };
     static HiddenRows rows_under_opaque_bars(const DrawList& list, int width, int height);
+    static bool any_window_camera_clears_all(const DrawList& list);
     // Where the window's cameras draw this frame: the window itself, or a smaller picture
     // that is stretched over it before the UI.
     struct WindowView {
