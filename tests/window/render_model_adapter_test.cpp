@@ -189,9 +189,9 @@ int triangles_of(const std::string& model) {
 // distance. The shadow pass draws the copy that keeps the outline, and leaves out a small
 // caster (a bench, a sign) that shows only a few pixels big.
 TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneKeepingTheOutline) {
-    auto draw = [&](const std::string& model, float ahead) {
+    auto draw = [&](const std::string& model, float ahead, float height) {
         Object& thing = world.create_object("Thing");
-        thing.transform().set_position({0, 0, -8 + ahead});
+        thing.transform().set_position({0, height, -8 + ahead});
         auto& look = thing.add_component<MeshRenderer>();
         look.set_model(model, {{0, 1, 0}, {2, 2, 2}});
         look.set_material(red);
@@ -211,18 +211,19 @@ TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneK
     struct Case {
         const char* model;
         float ahead;
+        float height;        // of its foot (the camera is 3 m up)
         const char* drawn;   // the file whose triangles the view draws
         const char* shadow;  // the file the shadow pass draws, or none
     };
     for (const Case& c :
-         {Case{"flats_22x46", 10, "flats_22x46", "flats_22x46_lod1"},
-          Case{"flats_22x46", 60, "flats_22x46_lod1", "flats_22x46_lod1"},
-          Case{"flats_22x46", 600, "flats_22x46_lod2", nullptr},
-          Case{"shops_22x22", 10, "shops_22x22", "shops_22x22_lod2"},
-          Case{"sign", 60, "sign", nullptr}, Case{"bench", 5, "bench", "bench_lod1"},
-          Case{"bench", 30, "bench_lod1", nullptr}}) {
+         {Case{"flats_22x46", 10, 0, "flats_22x46", "flats_22x46_lod1"},
+          Case{"flats_22x46", 60, 0, "flats_22x46_lod1", "flats_22x46_lod1"},
+          Case{"flats_22x46", 600, 0, "flats_22x46_lod2", nullptr},
+          Case{"shops_22x22", 10, 0, "shops_22x22", "shops_22x22_lod2"},
+          Case{"sign", 60, 0, "sign", nullptr}, Case{"bench", 1, 2.5f, "bench", "bench_lod1"},
+          Case{"bench", 30, 0, "bench_lod1", nullptr}}) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ahead) + " m ahead");
-        const RenderStats stats = draw(c.model, c.ahead);
+        const RenderStats stats = draw(c.model, c.ahead, c.height);
         EXPECT_EQ(stats.triangles - none.triangles, triangles_of(c.drawn));
         EXPECT_EQ(stats.shadow_triangles - none.shadow_triangles,
                   c.shadow ? triangles_of(c.shadow) : 0);

@@ -61,8 +61,10 @@ class Renderer {
     static MeshId lod_for(MeshId mesh, const std::vector<MeshLod>& lods, float radius_pixels);
     // When a copy that leaves out details of `detail_metres` is drawn for a mesh whose bounds
     // have this radius: once those details would show under kLodDetailPixels. The switch
-    // happens at the same distance for every part of a model, whatever its size.
-    static constexpr float kLodDetailPixels = 1.5f;
+    // happens at the same distance for every part of a model, whatever its size. Details of a
+    // few pixels (window frames, sills, balcony rails) are seen as the texture's shading, not as
+    // shapes, and the meshes that carry them cost the rasteriser the most for what they show.
+    static constexpr float kLodDetailPixels = 4;
     static float lod_switch_pixels(float mesh_radius, float detail_metres);
     // Casters whose bounds show under this radius in the window's view leave no shadow: a
     // bench's or a bin's beyond some 30-60 m.
