@@ -842,16 +842,22 @@ TEST(Render, TargetDrawnEveryFrameShowsTheFrameBefore) {
     }
 }
 
-// Opaque full-width bars hide the view under them, which is left undrawn; a bar that shows
-// the view through it keeps the view drawn.
-TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
-    TG_REQUIRE_WINDOW(window);
-    const int w = window->width(), h = window->height();
+// A window camera that clears all of the window to blue.
+DrawList all_blue_view() {
     DrawList list;
     CameraView view;
     view.clear = CameraClear::solid_color;
     view.background = {0, 0, 1, 1};
     list.cameras.push_back(view);
+    return list;
+}
+
+// Opaque full-width bars hide the view under them, which is left undrawn; a bar that shows
+// the view through it keeps the view drawn.
+TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
+    TG_REQUIRE_WINDOW(window);
+    const int w = window->width(), h = window->height();
+    DrawList list = all_blue_view();
     auto bar = [&](float y, float alpha) {
         UiQuad q;
         q.rect = {0, y, static_cast<float>(w), 20};
@@ -872,18 +878,12 @@ TEST(Render, ViewShowsEverywhereButUnderOpaqueBars) {
     EXPECT_NEAR(bottom.b, 0.5, 0.05);
 }
 
-// A smaller 3D view is stretched over the whole window, upright, under a UI drawn sharp at
-// the window's own resolution.
 // The window is cleared once a frame: by a camera that clears all of it, else before the
 // cameras draw. Where no camera draws, nothing of the frame before shows.
 TEST(Render, WhereNoCameraDrawsTheWindowIsBlackEachFrame) {
     TG_REQUIRE_WINDOW(window);
     const int w = window->width(), h = window->height();
-    DrawList list;
-    CameraView view;
-    view.clear = CameraClear::solid_color;
-    view.background = {0, 0, 1, 1};
-    list.cameras.push_back(view);
+    DrawList list = all_blue_view();
     window->draw(list);
     EXPECT_GT(mean_colour(window->capture(), 0, 0, w, h).b, 0.95);
     list.cameras[0].viewport = {0, 0, 0.5f, 1};
@@ -894,6 +894,8 @@ TEST(Render, WhereNoCameraDrawsTheWindowIsBlackEachFrame) {
         << "the half no camera drew";
 }
 
+// A smaller 3D view is stretched over the whole window, upright, under a UI drawn sharp at
+// the window's own resolution.
 TEST(Render, SmallerViewFillsTheWindowUnderASharpUi) {
     TG_REQUIRE_WINDOW(window);
     auto draw = [&](float scale) {
