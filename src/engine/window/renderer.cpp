@@ -55,8 +55,11 @@ constexpr float kCoarseBelowPixels = 12;
 // window's view over every so many draws lets it shade those while the rest are still sent.
 constexpr int kDrawsPerHandOver = 64;
 // The shadow map covers a square this far either side of its focus, seen by the sun from
-// kShadowEyeBack behind the focus, between these depths.
-constexpr float kShadowRadius = 45;
+// kShadowEyeBack behind the focus, between these depths. The focus lies kShadowFocusAhead of
+// the radius in front of the camera, so that little of the map lies behind it, where the view
+// shows nothing to shade.
+constexpr float kShadowRadius = 34;
+constexpr float kShadowFocusAhead = 0.75f;
 constexpr float kShadowEyeBack = 150;
 constexpr float kShadowNear = 1;
 constexpr float kShadowFar = 320;
@@ -653,7 +656,7 @@ bool Renderer::shadow_pass(const DrawList& list, const CameraView& main_camera, 
     Vec3 dir = list.environment.light.direction.normalized();
     if (dir.sqr_length() < 0.5f) return false;  // a light without a direction casts none
     Vec3 forward = main_camera.rotation * Vec3::forward();
-    Vec3 focus = main_camera.position + forward * (radius * 0.5f);
+    Vec3 focus = main_camera.position + forward * (radius * kShadowFocusAhead);
     // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
     Mat4 basis = Mat4::look_along({}, dir);
     Vec3 right{basis.at(0, 0), basis.at(0, 1), basis.at(0, 2)};

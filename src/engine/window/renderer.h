@@ -334,7 +334,7 @@ class Renderer {
     std::vector<const Mat4*> copy_worlds_;
     std::vector<float> instance_matrices_;
     std::array<ShadowMap, 2> shadow_maps_;
-    int shadow_size_ = 1024;  // 9 cm a texel over the shadowed 90 m, one filtered tap
+    int shadow_size_ = 768;  // 9 cm a texel over the shadowed 68 m, one filtered tap
     int draws_since_hand_over_ = 0;
     int fresh_shadow_ = -1;    // the map drawn this frame
     int last_shadow_ = -1;     // the map drawn the frame before
