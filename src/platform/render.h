@@ -153,6 +153,11 @@ class Camera : public Component {
     void set_clear(CameraClear clear) { clear_ = clear; }
     Color background() const { return background_; }
     void set_background(Color color) { background_ = color; }
+    // How much of the models' fine detail its picture shows, 1 for all it can show: a map's
+    // picture, which needs only the streets and the blocks, takes the models' coarse copies as
+    // though it were drawn this much smaller (0.01 at the least).
+    float detail() const { return detail_; }
+    void set_detail(float share);
 
     // Width over height of what it draws into (its texture, else the screen) and viewport.
     float aspect() const;
@@ -175,6 +180,7 @@ class Camera : public Component {
     std::uint32_t culling_mask_ = 0xffffffffu;
     CameraClear clear_ = CameraClear::Skybox;
     Color background_ = Color::black();
+    float detail_ = 1;
 };
 
 // ---- renderers --------------------------------------------------------------------------

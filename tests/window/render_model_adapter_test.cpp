@@ -185,9 +185,10 @@ int triangles_of(const std::string& model) {
 
 // A shipped model straight ahead of the camera draws its coarse copies the further it stands
 // (in this 320 x 180 view a block of flats switches to its first copy beyond its own size,
-// some 29 m, and to its second beyond 420 m); a model without copies is drawn whole at any
-// distance. The shadow pass draws the copy that keeps the outline, and leaves out a small
-// caster (a bench, a sign) that shows only a few pixels big.
+// some 29 m, and to its second beyond 420 m, or beyond 42 m for a camera that wants a tenth of
+// the detail); a model without copies is drawn whole at any distance. The shadow pass draws
+// the copy that keeps the outline, and leaves out a small caster (a bench, a sign) that shows
+// only a few pixels big.
 TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneKeepingTheOutline) {
     auto draw = [&](const std::string& model, float ahead, float height) {
         Object& thing = world.create_object("Thing");
@@ -212,17 +213,21 @@ TEST_F(RenderModelAdapterTest, FarModelsDrawTheirCoarseCopiesAndTheShadowTheOneK
         const char* model;
         float ahead;
         float height;        // of its foot (the camera is 3 m up)
+        float detail;        // the camera's
         const char* drawn;   // the file whose triangles the view draws
         const char* shadow;  // the file the shadow pass draws, or none
     };
     for (const Case& c :
-         {Case{"flats_22x46", 10, 0, "flats_22x46", "flats_22x46_lod1"},
-          Case{"flats_22x46", 60, 0, "flats_22x46_lod1", "flats_22x46_lod1"},
-          Case{"flats_22x46", 600, 0, "flats_22x46_lod2", nullptr},
-          Case{"shops_22x22", 10, 0, "shops_22x22", "shops_22x22_lod2"},
-          Case{"sign", 60, 0, "sign", nullptr}, Case{"bench", 1, 2.5f, "bench", "bench_lod1"},
-          Case{"bench", 30, 0, "bench_lod1", nullptr}}) {
-        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ahead) + " m ahead");
+         {Case{"flats_22x46", 10, 0, 1, "flats_22x46", "flats_22x46_lod1"},
+          Case{"flats_22x46", 60, 0, 1, "flats_22x46_lod1", "flats_22x46_lod1"},
+          Case{"flats_22x46", 60, 0, 0.1f, "flats_22x46_lod2", "flats_22x46_lod1"},
+          Case{"flats_22x46", 600, 0, 1, "flats_22x46_lod2", nullptr},
+          Case{"shops_22x22", 10, 0, 1, "shops_22x22", "shops_22x22_lod2"},
+          Case{"sign", 60, 0, 1, "sign", nullptr}, Case{"bench", 1, 2.5f, 1, "bench", "bench_lod1"},
+          Case{"bench", 30, 0, 1, "bench_lod1", nullptr}}) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.ahead) + " m ahead, detail " +
+                     std::to_string(c.detail));
+        camera->set_detail(c.detail);
         const RenderStats stats = draw(c.model, c.ahead, c.height);
         EXPECT_EQ(stats.triangles - none.triangles, triangles_of(c.drawn));
         EXPECT_EQ(stats.shadow_triangles - none.shadow_triangles,

@@ -37,6 +37,9 @@ constexpr int kMapTexturePixels = 256;
 constexpr float kCameraHeight = 38;
 constexpr float kCameraDistance = 36;
 constexpr float kCameraFarClip = 170;
+// The minimap shows the streets, the blocks and the route: its buildings need none of their
+// balconies, awnings or signs, which in its small picture cost as much to draw as the rest.
+constexpr float kCameraDetail = 1.0f / 3;
 
 // The full-screen map fills the screen between the top banner (180) and the bottom one (100);
 // its picture has the shape of that space, sharp enough on a 720-line screen.
@@ -81,6 +84,7 @@ Camera& build_minimap_camera(World& world, const TexturePtr& picture) {
     camera.set_field_of_view(MiniMapController::kDefaultFieldOfView);
     camera.set_far_clip(kCameraFarClip);
     camera.set_near_clip(1);
+    camera.set_detail(kCameraDetail);
     camera.set_target_texture(picture);
     camera.set_clear(CameraClear::SolidColor);
     camera.set_background(Color::rgba8(120, 124, 118));

@@ -22,6 +22,8 @@ bool finite_positive(float v) {
     return std::isfinite(v) && v > 0;
 }
 
+constexpr float kLeastDetail = 0.01f;
+
 }  // namespace
 
 // ---- Bounds -----------------------------------------------------------------------------
@@ -79,6 +81,10 @@ void Camera::set_near_clip(float distance) {
 
 void Camera::set_far_clip(float distance) {
     if (finite_positive(distance)) far_clip_ = distance;
+}
+
+void Camera::set_detail(float share) {
+    if (finite_positive(share)) detail_ = std::max(share, kLeastDetail);
 }
 
 float Camera::aspect() const {

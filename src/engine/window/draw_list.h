@@ -163,6 +163,8 @@ struct CameraView {
     std::uint32_t culling_mask = 0xffffffffu;
     float depth = 0;  // cameras draw in increasing depth; ties keep list order
     ScreenDrops drops;
+    // Models take their coarse copies as though drawn this much smaller (a map's picture).
+    float detail = 1;
 };
 
 // 2D drawing in window pixels, origin at the top left, painted in list order.

@@ -211,6 +211,7 @@ void RenderModelAdapter::add_cameras(World& world, DrawList& list, float real_ti
         view.background = camera->background();
         view.culling_mask = camera->culling_mask();
         view.depth = camera->depth();
+        view.detail = camera->detail();
         if (auto* drops = camera->object().get_component<ScreenRaindrops>();
             drops && drops->is_active_and_enabled()) {
             view.drops.amount = std::clamp(drops->intensity() * drops->fade(), 0.0f, 1.0f);

@@ -1089,7 +1089,7 @@ void Renderer::draw_meshes(const DrawList& list, const CameraView& camera, const
             return;
         }
         if (occluded(*mesh, draw.world)) return;
-        mesh = &meshes_[lod_for(draw.mesh, mesh->lods, on_screen) - 1];
+        mesh = &meshes_[lod_for(draw.mesh, mesh->lods, on_screen * camera.detail) - 1];
         Vec3 p{draw.world.at(0, 3), draw.world.at(1, 3), draw.world.at(2, 3)};
         draws.push_back({(p - pass.position).sqr_length(), bounds, mesh, &draw});
     };
