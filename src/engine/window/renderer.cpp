@@ -423,8 +423,10 @@ void Renderer::make_shadow_maps() {
     for (ShadowMap& map : shadow_maps_) {
         gl_.GenTextures(1, &map.texture);
         gl_.BindTexture(GL_TEXTURE_2D, map.texture);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0,
-                       GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        // 16 bits are 5 mm steps over the sun's 320 m, far finer than the lookup's bias, and
+        // half the memory for the pass to write and the views to read.
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadow_size_, shadow_size_, 0,
+                       GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
